@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, skipping what is there.
+# Usage: scripts/setup.sh [core|desktop|windows|all]   (default: all)
+set -euo pipefail
+
+want=${1:-all}
+
+core=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libcli11-dev
+      clang libclang-rt-14-dev valgrind socat)
+desktop=(qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick xdotool
+         fonts-noto-cjk fonts-dejavu-core xdg-utils libxkbcommon-x11-0 libxcb-cursor0
+         libxcb-icccm4 libxcb-image0 libxcb-keysyms1 libxcb-randr0 libxcb-render-util0
+         libxcb-shape0 libxcb-xinerama0 libxcb-xkb1)
+windows=(mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
+         xvfb xauth imagemagick xdotool fonts-noto-cjk)
+
+case "$want" in
+  core) pkgs=("${core[@]}") ;;
+  desktop) pkgs=("${core[@]}" "${desktop[@]}") ;;
+  windows) pkgs=("${core[@]}" "${windows[@]}") ;;
+  all) pkgs=("${core[@]}" "${desktop[@]}" "${windows[@]}") ;;
+  *) echo "usage: $0 [core|desktop|windows|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,57 @@
+// The present devices and the registry keys that record their ports, as port discovery
+// reads them. Windows answers from SetupAPI and the registry; Linux builds the same view
+// from sysfs and from the simulated devices directory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+using DeviceListHandle = std::intptr_t;
+using RegistryKey = std::intptr_t;
+
+enum class DeviceEnum {
+  Device,     // the index names a device; its instance id was stored
+  NoMore,     // the index is past the last device
+  IdFailed,   // the index names a device whose instance id could not be read
+};
+
+enum class ValueRead {
+  Ok,        // data stored, size set to the bytes stored
+  MoreData,  // the buffer is too small; size set to the bytes needed
+  Failed,    // no such value
+};
+
+enum class KeyOpen {
+  ReadAccess,  // RegOpenKeyExW with KEY_READ
+  Plain,       // RegOpenKeyW
+};
+
+class DeviceInventory {
+ public:
+  static constexpr RegistryKey kLocalMachine = -2;
+  static constexpr std::uint32_t kInstanceIdUnits = 260;
+
+  virtual ~DeviceInventory() = default;
+
+  // Every present device of every class; nullopt when the list cannot be had.
+  virtual std::optional<DeviceListHandle> OpenPresentDevices() = 0;
+  // Stores the terminated instance id of device `index` into `buffer`
+  // (kInstanceIdUnits code units).
+  virtual DeviceEnum EnumDevice(DeviceListHandle list, std::uint32_t index,
+                                char16_t* buffer, std::uint32_t bufferUnits) = 0;
+  virtual void ClosePresentDevices(DeviceListHandle list) = 0;
+
+  // Key names match without regard to case.
+  virtual std::optional<RegistryKey> OpenKey(RegistryKey parent, std::u16string_view path,
+                                             KeyOpen how) = 0;
+  // Value data as stored: UTF-16 for REG_SZ on the NT family, 8-bit text on the legacy one.
+  virtual ValueRead QueryValue(RegistryKey key, std::u16string_view name, std::uint8_t* buffer,
+                               std::uint32_t& sizeBytes) = 0;
+  virtual void CloseKey(RegistryKey key) = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,188 @@
+#include "link/port_discovery.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+constexpr std::u16string_view kControlSetKey = u"SYSTEM\\CurrentControlSet\\";
+constexpr std::u16string_view kUsbEnumKey = u"Enum\\USB\\";
+constexpr std::u16string_view kDeviceParametersKey = u"\\Device Parameters\\";
+constexpr std::u16string_view kPortNameValue = u"PortName";
+constexpr std::u16string_view kLegacyLowerIdValue = u"CRLowerDeviceID";
+constexpr std::u16string_view kLegacyPortNameValue = u"Portname";
+constexpr std::uint32_t kValueBufferBytes = 100;
+
+// Releases a key on every path out of the scope that opened it.
+class ScopedKey {
+ public:
+  ScopedKey(DeviceInventory& inventory, std::optional<RegistryKey> key)
+      : inventory_(inventory), key_(key) {}
+  ~ScopedKey() {
+    if (key_) inventory_.CloseKey(*key_);
+  }
+  ScopedKey(const ScopedKey&) = delete;
+  ScopedKey& operator=(const ScopedKey&) = delete;
+  explicit operator bool() const { return key_.has_value(); }
+  RegistryKey get() const { return *key_; }
+
+ private:
+  DeviceInventory& inventory_;
+  std::optional<RegistryKey> key_;
+};
+
+class ScopedDeviceList {
+ public:
+  ScopedDeviceList(DeviceInventory& inventory, std::optional<DeviceListHandle> list)
+      : inventory_(inventory), list_(list) {}
+  ~ScopedDeviceList() {
+    if (list_) inventory_.ClosePresentDevices(*list_);
+  }
+  ScopedDeviceList(const ScopedDeviceList&) = delete;
+  ScopedDeviceList& operator=(const ScopedDeviceList&) = delete;
+  explicit operator bool() const { return list_.has_value(); }
+  DeviceListHandle get() const { return *list_; }
+
+ private:
+  DeviceInventory& inventory_;
+  std::optional<DeviceListHandle> list_;
+};
+
+char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+template <typename Char>
+std::int32_t PortNumberOf(const Char* name, std::size_t length) {
+  std::int32_t number = 0;
+  for (std::size_t i = 3; i < length && name[i] >= '0' && name[i] <= '9'; ++i) {
+    // Saturate instead of overflowing on an absurdly long run of digits.
+    if (number > (INT32_MAX - 9) / 10) return INT32_MAX;
+    number = number * 10 + (name[i] - '0');
+  }
+  return number;
+}
+
+// A registry text value as stored: UTF-16 code units up to the first terminator.
+std::u16string_view Utf16Value(const std::vector<std::uint8_t>& buffer, std::uint32_t size) {
+  const auto* text = reinterpret_cast<const char16_t*>(buffer.data());
+  std::size_t units = size / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    if (text[i] == 0) return {text, i};
+  }
+  return {text, units};
+}
+
+std::string_view ByteValue(const std::vector<std::uint8_t>& buffer, std::uint32_t size) {
+  const auto* text = reinterpret_cast<const char*>(buffer.data());
+  for (std::uint32_t i = 0; i < size; ++i) {
+    if (text[i] == 0) return {text, i};
+  }
+  return {text, size};
+}
+
+std::u16string LegacyKeyPath(std::uint32_t index) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%.4u", index);
+  std::u16string path = u"Enum\\SLABCR\\guid\\";
+  for (const char* p = digits; *p != 0; ++p) path.push_back(static_cast<char16_t>(*p));
+  return path;
+}
+
+}  // namespace
+
+std::int32_t PortNumberFromName(std::u16string_view name) {
+  return PortNumberOf(name.data(), name.size());
+}
+
+std::u16string PortDiscovery::FindBridgeInstanceId() {
+  ScopedDeviceList list(inventory_, inventory_.OpenPresentDevices());
+  if (!list) {
+    messages_.ShowMessage(kDeviceListFailedText);
+    return {};
+  }
+  char16_t buffer[DeviceInventory::kInstanceIdUnits];
+  for (std::uint32_t index = 0;; ++index) {
+    buffer[0] = 0;
+    const DeviceEnum found =
+        inventory_.EnumDevice(list.get(), index, buffer, DeviceInventory::kInstanceIdUnits);
+    if (found == DeviceEnum::NoMore) return {};
+    if (found == DeviceEnum::IdFailed) {
+      messages_.ShowMessage(kInstanceIdFailedText);
+      return {};
+    }
+    buffer[DeviceInventory::kInstanceIdUnits - 1] = 0;  // never trust the terminator
+    std::u16string id(buffer);
+    for (char16_t& c : id) c = UpperAscii(c);
+    if (id.size() >= 3 && id.compare(0, 3, u"USB") == 0) {
+      const auto at = id.find(kBridgeSerialText);
+      if (at != std::u16string::npos && at > 0) return id;
+    }
+  }
+}
+
+std::int32_t PortDiscovery::FindPortNumber() {
+  ScopedKey controlSet(inventory_,
+                       inventory_.OpenKey(DeviceInventory::kLocalMachine, kControlSetKey,
+                                          KeyOpen::ReadAccess));
+  if (!controlSet) return kNoPort;
+  ScopedKey usbEnum(inventory_, inventory_.OpenKey(controlSet.get(), kUsbEnumKey, KeyOpen::Plain));
+  if (!usbEnum) return kNoPort;
+
+  const std::u16string id = FindBridgeInstanceId();
+  if (id.empty()) return kNoPort;
+
+  // The instance id without its "USB\" prefix names the device's key.
+  const std::u16string deviceKeyPath = id.substr(4) + std::u16string(kDeviceParametersKey);
+  ScopedKey device(inventory_, inventory_.OpenKey(usbEnum.get(), deviceKeyPath, KeyOpen::Plain));
+  if (!device) return kNoPort;
+
+  std::vector<std::uint8_t> buffer(kValueBufferBytes);
+  std::uint32_t size = kValueBufferBytes;
+  if (inventory_.QueryValue(device.get(), kPortNameValue, buffer.data(), size) != ValueRead::Ok ||
+      size > kValueBufferBytes) {
+    return kNoPort;
+  }
+  return PortNumberFromName(Utf16Value(buffer, size));
+}
+
+std::int32_t PortDiscovery::FindPortNumberLegacy() {
+  const std::u16string id = FindBridgeInstanceId();
+  if (id.empty()) return kNoPort;
+
+  std::int32_t result = kNoPort;
+  std::vector<std::uint8_t> buffer(kValueBufferBytes);
+  for (std::uint32_t index = 0;; ++index) {
+    ScopedKey key(inventory_, inventory_.OpenKey(DeviceInventory::kLocalMachine,
+                                                 LegacyKeyPath(index), KeyOpen::Plain));
+    if (!key) break;
+
+    std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
+    ValueRead read = inventory_.QueryValue(key.get(), kLegacyLowerIdValue, buffer.data(), size);
+    if (read == ValueRead::MoreData) {
+      // The driver's id did not fit: grow to the size asked for and read the same key again.
+      buffer.resize(size);
+      size = static_cast<std::uint32_t>(buffer.size());
+      read = inventory_.QueryValue(key.get(), kLegacyLowerIdValue, buffer.data(), size);
+    }
+    if (read != ValueRead::Ok || size > buffer.size()) continue;
+
+    const std::string_view lowerId = ByteValue(buffer, size);
+    const bool same = lowerId.size() == id.size() &&
+                      std::equal(lowerId.begin(), lowerId.end(), id.begin(),
+                                 [](char a, char16_t b) {
+                                   return static_cast<char16_t>(static_cast<unsigned char>(a)) == b;
+                                 });
+    if (!same) continue;
+
+    size = static_cast<std::uint32_t>(buffer.size());
+    if (inventory_.QueryValue(key.get(), kLegacyPortNameValue, buffer.data(), size) ==
+            ValueRead::Ok &&
+        size <= buffer.size()) {
+      const std::string_view name = ByteValue(buffer, size);
+      result = PortNumberOf(name.data(), name.size());
+    }
+  }
+  return result;
+}
+
+}  // namespace korvane

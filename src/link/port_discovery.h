@@ -1,0 +1,40 @@
+// Finds the COM port number of the charger's USB-to-UART bridge: the bridge is the first
+// present USB device whose instance id carries the bridge's serial text, and its port
+// name is recorded in the registry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/device_inventory.h"
+#include "link/message_sink.h"
+
+namespace korvane {
+
+inline constexpr std::u16string_view kBridgeSerialText = u"SILICON_LABORATORIES-0001";
+inline constexpr std::u16string_view kDeviceListFailedText = u"获取系统设备列表失败";
+inline constexpr std::u16string_view kInstanceIdFailedText = u"获取设备识别字符串失败";
+inline constexpr std::int32_t kNoPort = -1;
+
+// "COM3" gives 3, "COM12" gives 12; a name without a digit at its fourth character gives 0.
+std::int32_t PortNumberFromName(std::u16string_view name);
+
+class PortDiscovery {
+ public:
+  PortDiscovery(DeviceInventory& inventory, MessageSink& messages)
+      : inventory_(inventory), messages_(messages) {}
+
+  // The bridge's instance id, upper-cased; empty when none is present.
+  std::u16string FindBridgeInstanceId();
+  // Windows NT family: Enum\USB\<id>\Device Parameters\PortName.
+  std::int32_t FindPortNumber();
+  // Windows 9x family: Enum\SLABCR\guid\NNNN, CRLowerDeviceID and Portname.
+  std::int32_t FindPortNumberLegacy();
+
+ private:
+  DeviceInventory& inventory_;
+  MessageSink& messages_;
+};
+
+}  // namespace korvane

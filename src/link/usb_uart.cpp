@@ -1,0 +1,123 @@
+#include "link/usb_uart.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace korvane {
+
+std::u16string PortPath(std::int32_t number) {
+  char digits[16];
+  if (number >= 0 && number <= 9) {
+    std::snprintf(digits, sizeof digits, "%01X", static_cast<unsigned>(number));
+  } else if (number >= 10) {
+    std::snprintf(digits, sizeof digits, "%02d", number);
+  } else {
+    std::snprintf(digits, sizeof digits, "%08X", static_cast<std::uint32_t>(number));
+  }
+  std::u16string path = u"\\\\.\\COM";
+  for (const char* p = digits; *p != 0; ++p) path.push_back(static_cast<char16_t>(*p));
+  return path;
+}
+
+UsbUart::UsbUart(SerialDevice& device, Clock& clock, PortDiscovery& discovery)
+    : device_(device), clock_(clock), discovery_(discovery) {}
+
+UsbUart::~UsbUart() { Close(); }
+
+void UsbUart::Connect() {
+  if (portOpen == 1) return;
+
+  legacyMode = 0;
+  std::int32_t number;
+  if (device_.IsLegacyFamily()) {
+    number = discovery_.FindPortNumberLegacy();
+    legacyMode = 1;
+  } else {
+    number = discovery_.FindPortNumber();
+  }
+
+  portHandle = device_.Open(PortPath(number));
+  if (portHandle == kInvalidPort) return;
+
+  LineSettings settings;
+  if (device_.GetSettings(portHandle, settings)) {
+    LineSettings wanted = settings;
+    wanted.baudRate = static_cast<std::uint32_t>(baudRate);
+    wanted.byteSize = 8;
+    wanted.parity = kNoParity;
+    wanted.stopBits = kOneStopBit;
+    clock_.Sleep(kSettlePauseMs);
+    if (device_.SetSettings(portHandle, wanted)) {
+      clock_.Sleep(kSettlePauseMs);
+      std::fill_n(rxBuffer.begin(), kClearedBufferBytes, 0);
+      std::fill_n(txBuffer.begin(), kClearedBufferBytes, 0);
+      device_.Purge(portHandle, kPurgeAll);
+    }
+  }
+  // Held from here on, even with the driver's own settings: the speed cycle lets go of
+  // a port that never answers.
+  portOpen = 1;
+}
+
+void UsbUart::Close() {
+  if (portOpen != 0) {
+    portOpen = 0;
+    device_.Close(portHandle);
+  }
+}
+
+std::int32_t UsbUart::ReadTimed(PortHandle handle, std::uint8_t* destination, std::uint32_t count,
+                                std::uint32_t timeoutMs, std::uint32_t& bytesReadOut) {
+  const Transfer read = device_.Read(handle, destination, count, timeoutMs);
+  bytesReadOut = read.count;
+  return read.finished ? kIoDone : kIoFailed;
+}
+
+std::int32_t UsbUart::WriteBytes(PortHandle handle, const std::uint8_t* data, std::uint32_t count,
+                                 std::uint32_t& bytesWrittenOut) {
+  const Transfer write = device_.Write(handle, data, count,
+                                       legacyMode == 1 ? WriteStyle::Plain : WriteStyle::Overlapped);
+  bytesWrittenOut = write.count;
+  return (write.finished && write.count == count) ? kIoDone : kIoFailed;
+}
+
+void UsbUart::Purge(std::uint32_t flags) { device_.Purge(portHandle, flags); }
+
+std::int32_t UsbUart::SendCommand(std::uint8_t command) {
+  // Whatever arrived before the command cannot be its reply.
+  Purge(kPurgeRxClear);
+  txBuffer[0] = command;
+  const std::int32_t written = WriteBytes(portHandle, txBuffer.data(), 1, bytesWritten);
+  return (written == kIoDone && bytesWritten == 1) ? kSendOk : kSendFailed;
+}
+
+std::int32_t UsbUart::Receive(std::uint32_t count, std::uint32_t timeoutMs) {
+  if (count == 0 || count > rxBuffer.size()) return kReceiveTimedOut;
+  if (legacyMode == 1) WaitAtLeast(clock_, kLegacyReadPauseMs);
+  if (ReadTimed(portHandle, rxBuffer.data(), count, timeoutMs, bytesRead) == kIoDone) {
+    return bytesRead == count ? kReceiveOk : kReceiveShort;
+  }
+  Purge(kPurgeAll);
+  return kReceiveTimedOut;
+}
+
+std::int32_t UsbUart::SendBlock(const std::uint8_t* data, std::uint32_t count) {
+  if (WriteBytes(portHandle, data, count, bytesWritten) == kIoFailed) return kSendFailed;
+  WaitAtLeast(clock_, kBlockPauseMs);
+  return kSendOk;
+}
+
+void UsbUart::AdvanceBaudCycle() {
+  if (chargerState == kChargerReady) {
+    failedPolls = 0;
+    return;
+  }
+  ++failedPolls;
+  if (failedPolls > kSilentCyclesBeforeSwitch) {
+    failedPolls = 0;
+    Close();
+    baudRate = (baudRate == kFastBaud) ? kSlowBaud : kFastBaud;
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,133 @@
+// A serial port that replays a charger's bytes and records what was sent. Bytes waiting
+// on the line sit in `incoming`; `onWrite` lets a test answer what was written, as a
+// charger would. A read that cannot be satisfied uses up its whole time-out on the fake
+// clock.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/call_log.h"
+#include "fakes/fake_clock.h"
+#include "link/serial_device.h"
+#include "util/utf.h"
+
+namespace korvane::testing {
+
+class FakeSerialDevice final : public SerialDevice {
+ public:
+  static constexpr PortHandle kHandle = 7;
+
+  explicit FakeSerialDevice(FakeClock& clock, CallLog* log = nullptr) : clock_(clock), log_(log) {}
+
+  // Set-up knobs.
+  bool present = true;        // Open succeeds
+  bool getSettingsOk = true;
+  bool setSettingsOk = true;
+  bool legacyFamily = false;
+  bool writesFail = false;    // every write fails (the bridge is gone)
+  std::deque<std::uint8_t> incoming;
+  std::deque<Transfer> scriptedReads;  // when not empty, the next read ends like this
+  std::function<void(FakeSerialDevice&, const std::vector<std::uint8_t>&)> onWrite;
+
+  // What happened.
+  std::vector<std::u16string> openedPaths;
+  std::vector<std::vector<std::uint8_t>> writes;
+  std::vector<std::uint32_t> purges;
+  std::vector<LineSettings> settingsWritten;
+  LineSettings settingsRead = DriverSettings();
+  int closes = 0;
+  bool isOpen = false;
+
+  void Queue(std::initializer_list<std::uint8_t> bytes) { incoming.insert(incoming.end(), bytes); }
+
+  PortHandle Open(const std::u16string& path) override {
+    openedPaths.push_back(path);
+    Log("open " + ToUtf8(path));
+    if (!present || isOpen) return kInvalidPort;
+    isOpen = true;
+    return kHandle;
+  }
+  bool GetSettings(PortHandle port, LineSettings& settings) override {
+    Log("get-settings");
+    if (!Usable(port) || !getSettingsOk) return false;
+    settings = settingsRead;
+    return true;
+  }
+  bool SetSettings(PortHandle port, const LineSettings& settings) override {
+    Log("set-settings " + std::to_string(settings.baudRate));
+    if (!Usable(port) || !setSettingsOk) return false;
+    settingsWritten.push_back(settings);
+    return true;
+  }
+  void Purge(PortHandle port, std::uint32_t flags) override {
+    Log("purge " + std::to_string(flags));
+    if (!Usable(port)) return;
+    purges.push_back(flags);
+    if (flags & kPurgeRxClear) incoming.clear();
+  }
+  Transfer Read(PortHandle port, std::uint8_t* destination, std::uint32_t count,
+                std::uint32_t timeoutMs) override {
+    Log("read " + std::to_string(count) + " " + std::to_string(timeoutMs));
+    if (!Usable(port)) return {};
+    if (!scriptedReads.empty()) {
+      const Transfer t = scriptedReads.front();
+      scriptedReads.pop_front();
+      if (!t.finished) clock_.Advance(timeoutMs);
+      return Take(destination, t.count, t.finished);
+    }
+    if (incoming.size() >= count) return Take(destination, count, true);
+    clock_.Advance(timeoutMs);
+    return Take(destination, static_cast<std::uint32_t>(incoming.size()), false);
+  }
+  Transfer Write(PortHandle port, const std::uint8_t* data, std::uint32_t count,
+                 WriteStyle style) override {
+    Log(std::string(style == WriteStyle::Plain ? "write-plain " : "write ") + std::to_string(count));
+    if (!Usable(port) || writesFail) return {};
+    writes.emplace_back(data, data + count);
+    if (onWrite) onWrite(*this, writes.back());
+    return {true, count};
+  }
+  void Close(PortHandle port) override {
+    Log("close");
+    if (port == kHandle && isOpen) {
+      isOpen = false;
+      ++closes;
+    }
+  }
+  bool IsLegacyFamily() override { return legacyFamily; }
+
+  static LineSettings DriverSettings() {
+    LineSettings s;
+    s.baudRate = 9600;
+    s.byteSize = 7;
+    s.parity = 2;
+    s.stopBits = 2;
+    for (std::size_t i = 0; i < s.native.size(); ++i) s.native[i] = std::byte(i * 7 + 1);
+    return s;
+  }
+
+ private:
+  bool Usable(PortHandle port) const { return port == kHandle && isOpen; }
+  Transfer Take(std::uint8_t* destination, std::uint32_t count, bool finished) {
+    std::uint32_t n = 0;
+    for (; n < count && !incoming.empty(); ++n) {
+      destination[n] = incoming.front();
+      incoming.pop_front();
+    }
+    return {finished, finished ? count : n};
+  }
+  void Log(std::string call) {
+    if (log_) log_->Add(std::move(call));
+  }
+
+  FakeClock& clock_;
+  CallLog* log_;
+};
+
+}  // namespace korvane::testing
