@@ -29,7 +29,7 @@ void CKorvaneChargerDlg::OnLButtonDown(std::uint32_t keyFlags, std::int32_t x, s
       ShowModeControls(Busy);
       uiMode = Busy;
       // The update works on its own copy of the path and returns in mode SelectFile.
-      RunFirmwareUpdate(std::u16string(firmwarePath));
+      lastUpdateOutcome = RunFirmwareUpdate(std::u16string(firmwarePath));
       break;
     default:
       break;  // Busy: the update already running owns the window
