@@ -3,7 +3,8 @@
 namespace korvane {
 
 bool BlockFits(const FirmwareImage& image, std::int32_t offset) {
-  if (offset < 0 || offset + 2 > image.length) return false;
+  // Compared against length - 2 (never below -2), so no offset can overflow the test.
+  if (offset < 0 || offset > image.length - 2) return false;
   return BlockSize(image, offset) <= image.length - offset;
 }
 

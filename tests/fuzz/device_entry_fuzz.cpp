@@ -1,0 +1,105 @@
+// The simulated-device entry parser, fed arbitrary text, and the same text read back
+// from an entry file by ReadTrustedEntries.
+//
+// Properties: an accepted entry has both values, each a clean single line (no line end,
+// no NUL, no blank at either end) taken from the text; what RegisterDeviceEntry would
+// write for it parses back to the same entry; the directory reader takes an entry file
+// only as the parser reads it and only when its path is a character device.
+//
+// Input: flags (1 byte), then the entry's text.
+//   flags with low nibble 1: also write the text as <dir>/fuzz.device and read the
+//   directory (a file system round trip costs some ten parses, so one input in sixteen)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_input.h"
+#include "link/posix/device_entries.h"
+
+namespace korvane::fuzz {
+namespace {
+
+bool CleanLine(std::string_view value) {
+  if (value.empty()) return false;
+  if (value.find('\n') != std::string_view::npos || value.find('\0') != std::string_view::npos) return false;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (blank(value.front()) || blank(value.back()) || value.back() == '\r') return false;
+  return true;
+}
+
+void CheckEntry(std::string_view text, const DeviceEntry& entry) {
+  FUZZ_CHECK(CleanLine(entry.instanceId));
+  FUZZ_CHECK(CleanLine(entry.path));
+  FUZZ_CHECK(text.find(entry.instanceId) != std::string_view::npos);
+  FUZZ_CHECK(text.find(entry.path) != std::string_view::npos);
+
+  // The file the simulator writes for this entry reads back as the same entry.
+  const std::string written = "instance-id=" + entry.instanceId + "\npath=" + entry.path + "\n";
+  const auto again = ParseDeviceEntry(written);
+  FUZZ_CHECK(again.has_value());
+  FUZZ_CHECK(again->instanceId == entry.instanceId);
+  FUZZ_CHECK(again->path == entry.path);
+}
+
+// A private directory for the entry file, removed at exit.
+class EntryDirectory {
+ public:
+  EntryDirectory() {
+    char pattern[] = "/tmp/korvane-fuzz-entries-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    dir_ = pattern;
+    ::chmod(dir_.c_str(), 0700);
+  }
+  ~EntryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  EntryDirectory(const EntryDirectory&) = delete;
+  EntryDirectory& operator=(const EntryDirectory&) = delete;
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+void CheckDirectoryRead(std::string_view text, const std::optional<DeviceEntry>& parsed) {
+  static EntryDirectory directory;
+  const auto file = directory.path() / "fuzz.device";
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  const auto entries = ReadTrustedEntries(directory.path());
+  FUZZ_CHECK(entries.size() <= 1);
+  if (entries.empty()) return;
+  // Taken: the text parsed, it was small enough to be read whole, and it names a
+  // character device.
+  FUZZ_CHECK(parsed.has_value());
+  FUZZ_CHECK(entries[0].instanceId == parsed->instanceId);
+  FUZZ_CHECK(entries[0].path == parsed->path);
+  struct stat st {};
+  FUZZ_CHECK(::stat(entries[0].path.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+}
+
+}  // namespace
+}  // namespace korvane::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace korvane;
+  using namespace korvane::fuzz;
+  FuzzInput input(data, size);
+  const std::uint8_t flags = input.Byte();
+  const auto rest = input.Rest();
+  const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
+
+  const std::optional<DeviceEntry> parsed = ParseDeviceEntry(text);
+  if (parsed) CheckEntry(text, *parsed);
+  if ((flags & 0x0F) == 0x01) CheckDirectoryRead(text, parsed);
+  return 0;
+}
