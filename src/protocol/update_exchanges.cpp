@@ -40,7 +40,9 @@ std::optional<std::u16string_view> RunUpdateHandshake(UsbUart& uart) {
 
 BlockReply SendBlockOnce(UsbUart& uart, const std::uint8_t* block, std::uint32_t size) {
   if (uart.SendBlock(block, size) != kSendOk) return BlockReply::WriteFailed;
-  if (uart.Receive(kBlockReplyLength, kBlockReplyTimeoutMs) != kReceiveOk) return BlockReply::NoReply;
+  if (uart.Receive(kBlockReplyLength, kBlockReplyTimeoutMs) != kReceiveOk) {
+    return BlockReply::NoReply;
+  }
   switch (uart.rxBuffer[0]) {
     case kBlockAccepted:
       return BlockReply::Accepted;
