@@ -184,7 +184,8 @@ Transfer PosixSerialDevice::Read(PortHandle port, std::uint8_t* destination, std
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    // End of file or an error other than "nothing yet": the tty has hung up.
+    // End of file or an error other than "nothing yet": the tty has hung up. (With the
+    // VMIN of 1 set on opening, a read of a live line never returns 0.)
     if (n == 0 || errno != EAGAIN) return {false, got};
     // Abandoned at the time-out, or the device went away while we waited.
     if (WaitFor(fd, POLLIN, deadline) != Ready::Yes) return {false, got};

@@ -30,10 +30,8 @@ class PosixSerialDevice final : public SerialDevice {
   void Close(PortHandle port) override;
   bool IsLegacyFamily() override { return false; }
 
-  // Opens a node directly, as Open does after the table lookup.
-  PortHandle OpenNode(const PortNode& node);
-
  private:
+  PortHandle OpenNode(const PortNode& node);
   bool Held(PortHandle port) const { return held_.count(port) != 0; }
 
   PortTable& ports_;
