@@ -30,7 +30,7 @@ std::size_t BytesPerWindow(int baud, Nanoseconds window, std::size_t cap);
 // without a gap, so that scheduling jitter does not slow a long transfer.
 class LinePacer {
  public:
-  static constexpr Nanoseconds kSlack = std::chrono::milliseconds(1);
+  static constexpr Nanoseconds kSlack = std::chrono::microseconds(250);
 
   // Hands `count` bytes to the line at `now`; gives the time their last bit is through.
   TimePoint Schedule(TimePoint now, std::size_t count, int baud);

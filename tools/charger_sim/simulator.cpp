@@ -93,7 +93,7 @@ int Simulator::Run() {
     if (pty_.IsOpen()) {
       short events = 0;
       if (!inTransit_) events |= POLLIN;
-      if (!replies_.empty() && !(options_.lineRate && txLine_.Busy(now))) events |= POLLOUT;
+      if (!replies_.empty() && (!options_.lineRate || (txDoneAt_ && now >= *txDoneAt_))) events |= POLLOUT;
       lineIndex = static_cast<int>(count);
       fds[count++] = {pty_.MasterFd(), events, 0};
     }
@@ -136,7 +136,7 @@ std::optional<TimePoint> Simulator::NextDeadline() const {
   } else if (silenceAt_) {
     Earliest(next, *silenceAt_);
   }
-  if (options_.lineRate && !replies_.empty() && pty_.IsOpen()) Earliest(next, txLine_.FreeAt());
+  if (txDoneAt_ && !replies_.empty() && pty_.IsOpen()) Earliest(next, *txDoneAt_);
   return next;
 }
 
@@ -170,6 +170,7 @@ void Simulator::Unplug(const std::string& why) {
   pty_.Close();
   entry_.Remove();
   replies_.clear();
+  txDoneAt_.reset();
   inTransit_.reset();
   silenceAt_.reset();
   Log("bridge pulled (" + why + "): " + path);
@@ -237,10 +238,10 @@ void Simulator::Apply(Reaction reaction) {
 void Simulator::FlushReplies(TimePoint now) {
   while (pty_.IsOpen() && !replies_.empty()) {
     std::size_t count = replies_.size();
-    int speed = 0;
     if (options_.lineRate) {
-      if (txLine_.Busy(now)) return;
-      speed = pty_.LineSpeed();
+      // A paced byte reaches the updater when its stop bit is through, not before.
+      if (!txDoneAt_) txDoneAt_ = txLine_.Schedule(now, 1, pty_.LineSpeed());
+      if (now < *txDoneAt_) return;
       count = 1;
     }
     std::vector<std::uint8_t> bytes(replies_.begin(), replies_.begin() + static_cast<std::ptrdiff_t>(count));
@@ -249,10 +250,11 @@ void Simulator::FlushReplies(TimePoint now) {
       if (errno == EAGAIN || errno == EINTR) return;  // the updater is not reading; wait for room
       Log(std::string("reply lost: ") + std::strerror(errno));
       replies_.clear();
+      txDoneAt_.reset();
       return;
     }
     replies_.erase(replies_.begin(), replies_.begin() + n);
-    if (options_.lineRate) txLine_.Schedule(now, static_cast<std::size_t>(n), speed);
+    txDoneAt_.reset();
   }
 }
 

@@ -74,6 +74,7 @@ class Simulator {
   std::optional<TimePoint> silenceAt_;  // a lone byte during a transfer becomes a command
   std::optional<RxChunk> inTransit_;    // paced bytes still on their way to the charger
   std::deque<std::uint8_t> replies_;    // bytes the charger still has to send
+  std::optional<TimePoint> txDoneAt_;  // when the paced byte at the head of replies_ is through
   LinePacer rxLine_;
   LinePacer txLine_;
   int ignoredSpeed_ = -1;               // the wrong speed last reported, so it is said once
