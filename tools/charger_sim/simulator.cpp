@@ -53,6 +53,10 @@ void Simulator::Error(const std::string& text) const { std::fprintf(stderr, "kor
 bool Simulator::SetUpSignals() {
   // A closed stdout (the reader of the path line went away) must not end the charger.
   ::signal(SIGPIPE, SIG_IGN);
+  // Started in the background of an interactive shell, the charger keeps running: a
+  // read of the terminal fails (and commands stop) instead of stopping the process.
+  ::signal(SIGTTIN, SIG_IGN);
+  ::signal(SIGTTOU, SIG_IGN);
   sigset_t set;
   sigemptyset(&set);
   for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaddset(&set, sig);
@@ -311,7 +315,12 @@ void Simulator::ReadStdin() {
   std::array<char, 1024> buffer{};
   const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) {
+  if (n < 0) {
+    Log(std::string("standard input unreadable (") + std::strerror(errno) + "), commands off; signals still work");
+    stdinOpen_ = false;
+    return;
+  }
+  if (n == 0) {
     stdinOpen_ = false;
     if (auto last = stdinLines_.Finish()) RunCommand(ParseConsoleCommand(*last), *last);
     if (running_ && (stdinIsTerminal_ || options_.exitOnEof)) {

@@ -170,13 +170,16 @@ TEST_F(ChargerSimTest, UnusableRepliesThenCrcError) {
 }
 
 struct HandshakeFault {
+  const char* name;
   const char* option;
   Bytes replies;  // to steps 4 and 5
 };
+// Keeps CTest's names for these cases readable and stable.
+void PrintTo(const HandshakeFault& fault, std::ostream* out) { *out << fault.name; }
 
-class HandshakeFaultTest : public ChargerSimTest, public ::testing::WithParamInterface<HandshakeFault> {};
+class PtyHandshakeFaultTest : public ChargerSimTest, public ::testing::WithParamInterface<HandshakeFault> {};
 
-TEST_P(HandshakeFaultTest, WrongReply) {
+TEST_P(PtyHandshakeFaultTest, WrongReply) {
   Start({GetParam().option});
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Ask({kKnock}, 1), Bytes{0xD7});
   Bytes replies = Ask({kIdentify}, 1);
@@ -185,9 +188,12 @@ TEST_P(HandshakeFaultTest, WrongReply) {
   EXPECT_EQ(replies, GetParam().replies);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, HandshakeFaultTest,
-                         ::testing::Values(HandshakeFault{"--wrong-identify-reply", {0xD9, 0xD7}},
-                                           HandshakeFault{"--wrong-confirm-reply", {0xD8, 0xD8}}));
+INSTANTIATE_TEST_SUITE_P(PtyFaults, PtyHandshakeFaultTest,
+                         ::testing::Values(HandshakeFault{"wrong_identify", "--wrong-identify-reply", {0xD9, 0xD7}},
+                                           HandshakeFault{"wrong_confirm", "--wrong-confirm-reply", {0xD8, 0xD8}}),
+                         [](const ::testing::TestParamInfo<HandshakeFault>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(ChargerSimTest, UnplugOnBlockThenPlugBackIn) {
   Start({"--unplug-on-block", "2"});

@@ -192,6 +192,8 @@ struct BlockFaultCase {
   int accepted;
   bool unplugs;
 };
+// Keeps CTest's names for these cases readable and stable.
+void PrintTo(const BlockFaultCase& c, std::ostream* out) { *out << c.name; }
 
 class BlockFaultTest : public ChargerModelTest, public ::testing::WithParamInterface<BlockFaultCase> {};
 
@@ -252,7 +254,7 @@ const Bytes kB = Block(5, 0xB0);
 const Bytes kC = Block(6, 0xC0);
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, BlockFaultTest,
+    ModelFaults, BlockFaultTest,
     ::testing::Values(
         BlockFaultCase{"none", {}, {kA, kB, kC}, {0x11, 0x11, 0x11}, 3, false},
         BlockFaultCase{"crc_on_2", CrcOn(2), {kA, kB}, {0x11, 0x12}, 1, false},
@@ -286,6 +288,7 @@ struct HandshakeFaultCase {
   Bytes stepReplies;  // replies to steps 4 and 5
   bool transfers;
 };
+void PrintTo(const HandshakeFaultCase& c, std::ostream* out) { *out << c.name; }
 
 class HandshakeFaultTest : public ChargerModelTest, public ::testing::WithParamInterface<HandshakeFaultCase> {};
 
@@ -314,7 +317,7 @@ Faults WrongConfirm() {
   return f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, HandshakeFaultTest,
+INSTANTIATE_TEST_SUITE_P(ModelFaults, HandshakeFaultTest,
                          ::testing::Values(HandshakeFaultCase{"none", {}, {kVersionTag, kKnockReply}, true},
                                            // Step 5's knock then counts as a first knock.
                                            HandshakeFaultCase{"wrong_identify", WrongIdentify(),
