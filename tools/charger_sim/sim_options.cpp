@@ -176,10 +176,18 @@ Charger:
                              silent
   --ready-after SECONDS      the user presses the charger's keys after SECONDS
                              (default 0: in update mode at once); until then the
-                             charger stays silent
+                             charger stays silent. A command or SIGUSR1 given
+                             before then replaces that key press
   --never-ready              update mode only when asked (stdin or SIGUSR1)
   --line-rate                pace every byte received and sent at the line speed
                              (10 bits per byte), for realistic timing
+
+In update mode the charger answers a status poll 0xD4 with 0xD5 0x00, a version
+query 0xD7 with seven bytes (0xD8 0x07, major, minor, letter 0..25, 0x5A 0xA5) and
+0xD6 with 0xD7. Three 0xD6, then 0xD7 (answered 0xD8 alone) and 0xD6 start an
+update: what follows are blocks (two length bytes, big-endian, then the content),
+each answered 0x11. A single byte after the last block followed by 50 ms of silence
+ends the transfer; a 0xD4 there is the closing check, answered 0xD1 0x00.
 
 Bridge:
   --instance-id ID           device instance id of the bridge

@@ -146,6 +146,30 @@ TEST_F(ChargerSimTest, UpdateIsAcceptedAndRecorded) {
   EXPECT_EQ((Bytes{std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>()}), Block(1, 9));
 }
 
+// Pacing changes when bytes move, never what they say; at 1200 baud the charger takes
+// a block in one-byte steps, so a block's first byte is alone for a moment each time.
+class PacedLineTest : public ChargerSimTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PacedLineTest, UpdateGoesThrough) {
+  const int baud = GetParam();
+  Start({"--line-rate", "--speed", std::to_string(baud), "--record", "@record"}, baud);
+  EXPECT_EQ(Ask({kPoll}, 2).size(), 2u);
+  EXPECT_EQ(Ask({kIdentify}, 7).size(), 7u);
+  Handshake();
+  Bytes image;
+  for (const Bytes& block : {Block(3, 1), Block(40, 2)}) {
+    ASSERT_EQ(Ask(block, 1), Bytes{0x11});
+    image.insert(image.end(), block.begin(), block.end());
+  }
+  const Bytes closing = Ask({kPoll}, 2);
+  ASSERT_EQ(closing.size(), 2u);
+  EXPECT_EQ(closing[0], 0xD1);
+  std::ifstream record(sim_->RecordPath(), std::ios::binary);
+  EXPECT_EQ((Bytes{std::istreambuf_iterator<char>(record), std::istreambuf_iterator<char>()}), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, PacedLineTest, ::testing::Values(19200, 1200));
+
 TEST_F(ChargerSimTest, HearsOnlyAtItsOwnSpeed) {
   Start({"--speed", "1200"});
   EXPECT_TRUE(Silent({kPoll}));
