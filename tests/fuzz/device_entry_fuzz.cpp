@@ -1,10 +1,13 @@
 // The simulated-device entry parser, fed arbitrary text, and the same text read back
-// from an entry file by ReadTrustedEntries.
+// from an entry file by ReadTrustedEntries and listed by LinuxInventory for port
+// discovery.
 //
 // Properties: an accepted entry has both values, each a clean single line (no line end,
 // no NUL, no blank at either end) taken from the text; what RegisterDeviceEntry would
 // write for it parses back to the same entry; the directory reader takes an entry file
-// only as the parser reads it and only when its path is a character device.
+// only as the parser reads it and only when its path is a character device; discovery
+// over the listed entry gives no port or one whose node is the entry's path, and
+// releases every device list and key it obtained.
 //
 // Input: flags (1 byte), then the entry's text.
 //   flags with low nibble 1: also write the text as <dir>/fuzz.device and read the
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +24,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
+#include "link/message_sink.h"
+#include "link/port_discovery.h"
 #include "link/posix/device_entries.h"
+#include "link/posix/linux_inventory.h"
 
 namespace korvane::fuzz {
 namespace {
@@ -63,10 +70,33 @@ class EntryDirectory {
   EntryDirectory(const EntryDirectory&) = delete;
   EntryDirectory& operator=(const EntryDirectory&) = delete;
   const std::filesystem::path& path() const { return dir_; }
+  std::filesystem::path Empty() const { return dir_ / "empty"; }  // no sysfs, no /dev
 
  private:
   std::filesystem::path dir_;
 };
+
+class NoMessages final : public MessageSink {
+ public:
+  void ShowMessage(std::u16string_view) override { ++shown; }
+  int shown = 0;
+};
+
+// The entry as the Linux inventory lists it, and what port discovery makes of it.
+void CheckDiscovery(const EntryDirectory& directory, const std::optional<DeviceEntry>& listed) {
+  LinuxInventory inventory(LinuxInventoryRoots{directory.Empty(), directory.Empty(), directory.path()});
+  NoMessages messages;
+  PortDiscovery discovery(inventory, messages);
+  const std::int32_t number = discovery.FindPortNumber();
+  if (std::getenv("KORVANE_FUZZ_TRACE") != nullptr) std::fprintf(stderr, "  discovery: %d\n", number);
+  FUZZ_CHECK(messages.shown == 0);
+  FUZZ_CHECK(inventory.OpenHandles() == 0);
+  FUZZ_CHECK(number == kNoPort || number >= 1);
+  if (number == kNoPort) return;
+  FUZZ_CHECK(listed.has_value());
+  const auto node = inventory.DevicePathFor(number);
+  FUZZ_CHECK(node.has_value() && node->path == listed->path && node->mustBeOwnedByUser);
+}
 
 void CheckDirectoryRead(std::string_view text, const std::optional<DeviceEntry>& parsed) {
   static EntryDirectory directory;
@@ -77,6 +107,7 @@ void CheckDirectoryRead(std::string_view text, const std::optional<DeviceEntry>&
   }
   const auto entries = ReadTrustedEntries(directory.path());
   FUZZ_CHECK(entries.size() <= 1);
+  CheckDiscovery(directory, entries.empty() ? std::nullopt : std::optional<DeviceEntry>(entries[0]));
   if (entries.empty()) return;
   // Taken: the text parsed, it was small enough to be read whole, and it names a
   // character device.
