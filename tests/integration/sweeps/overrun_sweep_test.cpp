@@ -1,0 +1,69 @@
+// Update files whose block chain does not fit the image: a block reaching one byte past
+// the end at the first, the middle and the last block, and a single byte left over
+// where the next block's two length bytes would start. The window sends the blocks
+// before the one that does not fit, then fails with the byte count message; nothing
+// outside the image reaches the charger.
+#include <string>
+
+#include "protocol/update_texts.h"
+#include "sweep_checks.h"
+#include "util/utf.h"
+
+namespace korvane::sweep {
+namespace {
+
+constexpr int kBlocks = 20;
+constexpr int kContent = 10;
+constexpr std::size_t kBlockBytes = kContent + 2;
+
+struct OverrunCase {
+  const char* name;
+  int goodBlocks;  // blocks before the one that does not fit
+  bool leftoverByte;
+};
+
+// Twenty blocks in which block `goodBlocks + 1` claims one byte more than is left, or
+// twenty whole blocks and one byte more.
+Bytes Overrunning(const OverrunCase& c) {
+  Bytes image = ChainImage(kBlocks, kContent);
+  if (c.leftoverByte) {
+    image.push_back(0x00);
+    return image;
+  }
+  const std::size_t offset = static_cast<std::size_t>(c.goodBlocks) * kBlockBytes;
+  const std::size_t content = image.size() - offset - 2 + 1;
+  image[offset] = static_cast<std::uint8_t>(content >> 8);
+  image[offset + 1] = static_cast<std::uint8_t>(content & 0xFF);
+  return image;
+}
+
+const OverrunCase kOverruns[] = {
+    {"FirstBlock", 0, false},
+    {"MiddleBlock", 9, false},
+    {"LastBlock", kBlocks - 1, false},
+    {"LeftoverByte", kBlocks, true},
+};
+void PrintTo(const OverrunCase& c, std::ostream* os) { *os << c.name; }
+
+class OverrunSweep : public SweepTest, public ::testing::WithParamInterface<OverrunCase> {};
+
+TEST_P(OverrunSweep, StopsBeforeTheBlockThatDoesNotFit) {
+  const OverrunCase& c = GetParam();
+  StartReady({}, Overrunning(c));
+  const Ending ending = rig->Update();
+
+  EXPECT_EQ(ending.outcome, UpdateOutcome::Failed);
+  EXPECT_EQ(ending.boxes, (std::vector<std::string>{kInstall, ToUtf8(kByteCountError)}));
+  ExpectSoundEnding(ending, WorstCase(c.goodBlocks, 1, false));
+  EXPECT_EQ(rig->line->blocksWritten(), c.goodBlocks);
+  EXPECT_EQ(rig->line->acceptedBlocks(), c.goodBlocks);
+  EXPECT_EQ(rig->dlg->uart.chargerState, kChargerReady);
+  ExpectSimSawOnlyImageBlocks(kBlocks, kContent);
+  ExpectRecordedPrefix(static_cast<std::size_t>(c.goodBlocks) * kBlockBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, OverrunSweep, ::testing::ValuesIn(kOverruns),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace korvane::sweep
