@@ -1,5 +1,7 @@
 #include "image/text_file_source.h"
 
+#include <system_error>
+
 namespace korvane {
 namespace {
 constexpr int kCarriageReturn = 0x0D;
@@ -9,8 +11,17 @@ constexpr int kEndOfText = 0x1A;  // Ctrl-Z: text mode stops reading here
 
 // Binary mode: the translation below is ours, so that no platform's own text mode
 // changes what an update file decodes to. The path overload opens wide names on Windows.
-TextFileSource::TextFileSource(const std::filesystem::path& path)
-    : file_(path, std::ios::in | std::ios::binary) {}
+// A FIFO, a socket, a terminal or another device is never opened: the open or the reads
+// could block with no end, so such a path counts as a file that cannot be opened.
+TextFileSource::TextFileSource(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::file_status kind = std::filesystem::status(path, ec);
+  if (std::filesystem::is_fifo(kind) || std::filesystem::is_socket(kind) ||
+      std::filesystem::is_character_file(kind) || std::filesystem::is_block_file(kind)) {
+    return;
+  }
+  file_.open(path, std::ios::in | std::ios::binary);
+}
 
 TextFileSource::~TextFileSource() { Close(); }
 

@@ -69,7 +69,9 @@ class Run {
     CheckAfterTick();
   }
 
-  void Update(const std::u16string& path) {
+  // `nowhere`: the path names no file, so the update must end before confirming.
+  void Update(const std::u16string& path, bool nowhere) {
+    nowhere_ = nowhere;
     FUZZ_CHECK(dlg_.uiMode == SelectFile);
     host_.fileChoice = path;
     dlg_.OnLButtonDown(kMkLButton, kActionX, kActionY);
@@ -158,6 +160,7 @@ class Run {
   void CheckUpdateEnding() {
     FUZZ_CHECK(dlg_.lastUpdateOutcome.has_value());
     const UpdateOutcome outcome = *dlg_.lastUpdateOutcome;
+    if (nowhere_) FUZZ_CHECK(outcome == UpdateOutcome::NotConnected || outcome == UpdateOutcome::FileError);
     FUZZ_CHECK(dlg_.uiMode == SelectFile);
     FUZZ_CHECK(host_.timerRunning);
     FUZZ_CHECK(host_.visible[kSelectLabel] && !host_.visible[kSendLabel] && !host_.visible[kProgressText]);
@@ -202,6 +205,7 @@ class Run {
   CKorvaneChargerDlg dlg_;
   std::optional<StateSnapshot> atTransfer_;
   int nesting_ = 0;
+  bool nowhere_ = false;
 };
 
 // Twenty blocks of ten content bytes each: 240 bytes.
@@ -242,7 +246,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Run run(in, flags, clockStart, image);
   run.Start();
   for (int i = 0; i < ticksBefore; ++i) run.Tick();
-  run.Update((flags & kMissingFile) == kMissingFile ? u"/nonexistent/update.tp" : file.Path());
+  std::u16string path = file.Path();
+  bool nowhere = true;
+  if ((flags & kMissingFile) == kMissingFile) {
+    path = u"/nonexistent/update.tp";
+  } else if ((flags & kMissingFile) == kOddPath) {
+    // Units the file system may not take (lone surrogates, NUL, separators), under a
+    // folder that does not exist, so that no real file is ever opened.
+    path = u"/nonexistent/";
+    for (int i = in.Byte() % 8; i > 0; --i) path.push_back(static_cast<char16_t>(in.Word()));
+  } else {
+    nowhere = false;
+  }
+  run.Update(path, nowhere);
   for (int i = 0; i < ticksAfter; ++i) run.Tick();
   return 0;
 }

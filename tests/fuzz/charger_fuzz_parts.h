@@ -32,6 +32,7 @@ inline constexpr std::uint8_t kForceReady = 0x04;   // states set ready before t
 inline constexpr std::uint8_t kNestedTicks = 0x08;  // ticks run inside message boxes
 inline constexpr std::uint8_t kCancel = 0x30;       // both bits: "Install Update?" is cancelled
 inline constexpr std::uint8_t kMissingFile = 0xC0;  // both bits: the chosen file is gone
+inline constexpr std::uint8_t kOddPath = 0x80;      // alone: a path of input UTF-16 units
 
 inline bool IsFailureText(std::u16string_view text) {
   for (const std::u16string_view failure :
