@@ -1,5 +1,6 @@
 // korvane-update: the charger updater for scripts, SSH sessions and machines without a
 // desktop. It hosts the same main window object as the desktop programs.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
   options.assumeYes = assumeYes;
   options.interactive = ::isatty(STDIN_FILENO) != 0;
   options.progressBar = ::isatty(STDOUT_FILENO) != 0;
+  winsize size{};
+  if (options.progressBar && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    options.columns = size.ws_col;
+  }
   korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), stdout,
                                   stderr);
   if (*info) return session.PrintVersion(WaitMs(args));

@@ -45,8 +45,13 @@ TEST_F(CliTest, InstallsTheLargestImageByteForByte) {
   ASSERT_EQ(r.exitCode, 0) << r;
   EXPECT_EQ(r.err, "") << r;
   EXPECT_NE(r.out.find("Charger ready, firmware V 1.05-C"), std::string::npos) << r;
-  EXPECT_NE(r.out.find("bytes"), std::string::npos) << "no progress bar on a terminal\n" << r;
-  EXPECT_NE(r.out.find("100% Complete"), std::string::npos) << r;
+  // On a terminal the bar is redrawn in place and is left showing every byte.
+  const std::size_t complete = r.out.find("\r\n100% Complete\r\n");
+  ASSERT_NE(complete, std::string::npos) << r;
+  const std::string beforeComplete = r.out.substr(0, complete);
+  const std::string lastBar = beforeComplete.substr(beforeComplete.rfind('\r') + 1);
+  EXPECT_EQ(lastBar.rfind("[" + std::string(30, '#') + "] 100%  262144/262144 bytes in ", 0), 0u) << r;
+  EXPECT_EQ(r.out.find("Transferring..."), std::string::npos) << "percent lines on a terminal\n" << r;
   EXPECT_NE(r.out.find("Checking..."), std::string::npos) << r;
   EXPECT_NE(r.out.find("Updated Successfully!"), std::string::npos) << r;
   const auto record = charger_->Record();
