@@ -1,5 +1,6 @@
 // korvane-update: the charger updater for scripts, SSH sessions and machines without a
 // desktop. It hosts the same main window object as the desktop programs.
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -45,6 +46,9 @@ std::uint32_t WaitMs(const ChargerArguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the output that goes away (`| head`) must not end an update halfway:
+  // the output is lost, the update goes on and its exit code still tells the outcome.
+  ::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"korvane-update: installs firmware updates (*.tp files) on a Korvane charger\n"
                "connected through its USB bridge, and reads the charger's firmware version."};
   app.footer(kExitCodeHelp);

@@ -122,8 +122,10 @@ int ConsoleHost::MessageBox(std::u16string_view text, std::optional<std::u16stri
       declined_ = true;
       return kIdCancel;
     }
-    std::fprintf(out_, "%s [y/N] ", ToUtf8(text).c_str());
-    std::fflush(out_);
+    // Asked where the user reads it: with stdout sent to a file, on stderr.
+    std::FILE* ask = options_.progressBar ? out_ : err_;
+    std::fprintf(ask, "%s [y/N] ", ToUtf8(text).c_str());
+    std::fflush(ask);
     char answer[16] = "";
     if (std::fgets(answer, sizeof answer, stdin) != nullptr &&
         (answer[0] == 'y' || answer[0] == 'Y')) {

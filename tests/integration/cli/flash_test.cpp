@@ -148,6 +148,24 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"ChainRunsPastTheEnd", {}, "Update Error: transfer bytes number error!", 2, true}),
     ByName());
 
+// A reader that goes away (`korvane-update flash ... | head -1`) does not end the update
+// halfway: it runs on to its ending, and the exit code and stderr still tell it.
+TEST_F(CliTest, ClosedOutputDoesNotStopTheUpdate) {
+  const std::string file = WriteUpdateFile("closed.tp", Chain(ThreeBlocks()));
+  StartCharger({"--crc-error-on-block", "3"});
+
+  UpdaterRun run;
+  run.args = {"flash", file, "--yes", "--wait", "10"};
+  run.stdio = Stdio::OutputClosed;
+  run.bound = milliseconds(20000);
+  const UpdaterResult r = Run(run);
+
+  ASSERT_FALSE(r.hung) << r;
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_EQ(r.err, "Update Error: Data transfer crc error!\n") << r;
+  EXPECT_NE(charger_->Log().find("block 2 (150 bytes) -> 11"), std::string::npos) << charger_->Log();
+}
+
 // Refused before the handshake: the charger hears nothing but the monitor's polls.
 struct Refusal {
   const char* name;
@@ -197,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"OversizeFile", Refusal::File::Oversize, Stdio::Pipes, true, std::nullopt, 4, "Read File Error!"},
         Refusal{"NoTerminalToAsk", Refusal::File::Valid, Stdio::Pipes, false, std::nullopt, 1,
                 "Install Update? Refused: no terminal to ask on; pass --yes to confirm."},
-        Refusal{"AnsweredNo", Refusal::File::Valid, Stdio::Terminal, false, std::string("n"), 1, ""}),
+        Refusal{"AnsweredNo", Refusal::File::Valid, Stdio::Terminal, false, std::string("n"), 1, ""},
+        // With stdout sent to a file the question is asked where the user sees it.
+        Refusal{"AskedOnStderrWhenOutputIsAFile", Refusal::File::Valid, Stdio::TerminalInput, false,
+                std::string("n"), 1, "Install Update? [y/N] "}),
     ByName());
 
 }  // namespace

@@ -84,7 +84,9 @@ UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun&
   int master = -1;
   std::string slavePath;
   Pipe out;
-  if (run.stdio == Stdio::Terminal) {
+  const bool terminalIn = run.stdio == Stdio::Terminal || run.stdio == Stdio::TerminalInput;
+  const bool terminalOut = run.stdio == Stdio::Terminal;
+  if (terminalIn) {
     master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128] = "";
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
@@ -94,9 +96,8 @@ UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun&
       return result;
     }
     slavePath = name;
-  } else {
-    out = MakePipe();
   }
+  if (!terminalOut) out = MakePipe();
   Pipe err = MakePipe();
 
   const auto started = SteadyClock::now();
@@ -106,7 +107,7 @@ UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun&
     // A test that dies takes the updater with it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
-    if (run.stdio == Stdio::Terminal) {
+    if (terminalIn) {
       ::setsid();
       const int slave = ::open(slavePath.c_str(), O_RDWR);
       if (slave < 0) ::_exit(127);
@@ -116,7 +117,7 @@ UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun&
       size.ws_col = 100;
       ::ioctl(slave, TIOCSWINSZ, &size);
       ::dup2(slave, STDIN_FILENO);
-      ::dup2(slave, STDOUT_FILENO);
+      ::dup2(terminalOut ? slave : out.write, STDOUT_FILENO);
       if (slave > STDERR_FILENO) ::close(slave);
     } else {
       const int null = ::open("/dev/null", O_RDONLY);
@@ -129,6 +130,7 @@ UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun&
   }
   CloseFd(out.write);
   CloseFd(err.write);
+  if (run.stdio == Stdio::OutputClosed) CloseFd(out.read);
   if (pid < 0) {
     CloseFd(master);
     CloseFd(out.read);
@@ -137,19 +139,25 @@ UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun&
     return result;
   }
 
-  const int outFd = master >= 0 ? master : out.read;
-  SetNonBlocking(outFd);
+  // What the user sees: the terminal when stdout is on it, else the stdout pipe (none
+  // when it was closed). A terminal used for input only still echoes what is typed.
+  const int outFd = terminalOut ? master : out.read;
+  if (outFd >= 0) SetNonBlocking(outFd);
+  if (master >= 0) SetNonBlocking(master);
   SetNonBlocking(err.read);
+  std::string echo;
   bool answered = !run.answer.has_value();
   const auto deadline = started + run.bound;
   int status = 0;
   bool ended = false;
   while (!ended) {
-    std::array<pollfd, 2> fds{{{outFd, POLLIN, 0}, {err.read, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{{{outFd, POLLIN, 0}, {err.read, POLLIN, 0}, {master, POLLIN, 0}}};
     ::poll(fds.data(), fds.size(), 20);
-    Drain(outFd, result.out);
+    if (outFd >= 0) Drain(outFd, result.out);
+    if (master >= 0 && !terminalOut) Drain(master, echo);
     Drain(err.read, result.err);
-    if (!answered && master >= 0 && result.out.find(kPrompt) != std::string::npos) {
+    const bool asked = result.out.find(kPrompt) != std::string::npos || result.err.find(kPrompt) != std::string::npos;
+    if (!answered && master >= 0 && asked) {
       const std::string line = *run.answer + "\n";
       (void)!::write(master, line.data(), line.size());
       answered = true;
@@ -166,7 +174,7 @@ UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun&
   }
   result.took = std::chrono::duration_cast<milliseconds>(SteadyClock::now() - started);
   // What the program wrote just before it ended is still on its way.
-  Drain(outFd, result.out);
+  if (outFd >= 0) Drain(outFd, result.out);
   Drain(err.read, result.err);
   CloseFd(master);
   CloseFd(out.read);

@@ -15,12 +15,17 @@ namespace korvane::cli::test {
 
 using std::chrono::milliseconds;
 
-enum class Stdio { Terminal, Pipes };
+enum class Stdio {
+  Terminal,       // stdin and stdout on a terminal
+  Pipes,          // stdin from /dev/null, stdout on a pipe
+  TerminalInput,  // stdin on a terminal, stdout on a pipe (output sent to a file)
+  OutputClosed,   // stdin from /dev/null, stdout on a pipe nobody reads (`| head`)
+};
 
 struct UpdaterRun {
   std::vector<std::string> args;
   Stdio stdio = Stdio::Terminal;
-  // Typed on the terminal once the output shows "Install Update? [y/N] ".
+  // Typed on the terminal once stdout or stderr shows "Install Update? [y/N] ".
   std::optional<std::string> answer;
   milliseconds bound{40000};
 };
