@@ -1,5 +1,6 @@
 // korvane-update: the charger updater for scripts, SSH sessions and machines without a
 // desktop. It hosts the same main window object as the desktop programs.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -42,6 +43,29 @@ void AddChargerOptions(CLI::App& command, ChargerArguments& args) {
 std::uint32_t WaitMs(const ChargerArguments& args) {
   return static_cast<std::uint32_t>(args.waitSeconds * 1000.0);
 }
+
+// The window names files in UTF-16, while a Linux file name is any bytes. A name that
+// does not survive the conversion reaches the update as the name of a descriptor held
+// open on the file, so every file the user can name can be installed.
+class UpdateFileName {
+ public:
+  explicit UpdateFileName(const std::string& name) : path_(korvane::FromUtf8(name)) {
+    if (korvane::ToUtf8(path_) == name) return;
+    fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ >= 0) path_ = korvane::FromUtf8("/proc/self/fd/" + std::to_string(fd_));
+  }
+  ~UpdateFileName() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UpdateFileName(const UpdateFileName&) = delete;
+  UpdateFileName& operator=(const UpdateFileName&) = delete;
+
+  const std::u16string& Path() const { return path_; }
+
+ private:
+  std::u16string path_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -101,5 +125,6 @@ int main(int argc, char** argv) {
   korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), stdout,
                                   stderr);
   if (*info) return session.PrintVersion(WaitMs(args));
-  return session.Flash(korvane::FromUtf8(flashFile), WaitMs(args));
+  const UpdateFileName file(flashFile);
+  return session.Flash(file.Path(), WaitMs(args));
 }

@@ -166,6 +166,20 @@ TEST_F(CliTest, ClosedOutputDoesNotStopTheUpdate) {
   EXPECT_NE(charger_->Log().find("block 2 (150 bytes) -> 11"), std::string::npos) << charger_->Log();
 }
 
+// A Linux file name is any bytes, not always UTF-8; such a file is installed like any
+// other (the charger's CRC error on block 1 shows its first block was read and sent).
+TEST_F(CliTest, ReadsAFileWhoseNameIsNotUtf8) {
+  const std::string file = WriteUpdateFile("lat\xE9" "1.tp", Chain(ThreeBlocks()));
+  StartCharger({"--crc-error-on-block", "1"});
+  UpdaterRun run;
+  run.args = {"flash", file, "--yes", "--wait", "10"};
+  run.stdio = Stdio::Pipes;
+  run.bound = milliseconds(20000);
+  const UpdaterResult r = Run(run);
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_EQ(r.err, "Update Error: Data transfer crc error!\n") << r;
+}
+
 // Refused before the handshake: the charger hears nothing but the monitor's polls.
 struct Refusal {
   const char* name;
