@@ -81,6 +81,8 @@ class PortOnWine : public ::testing::Test {
     return peer;
   }
 
+  HANDLE win32Port() const { return reinterpret_cast<HANDLE>(port); }
+
   Win32SerialDevice device;
   PortHandle port = kInvalidPort;
 };
@@ -98,8 +100,19 @@ class LineSettingsOnWine : public PortOnWine, public ::testing::WithParamInterfa
 
 TEST_P(LineSettingsOnWine, ReachTheLineAndChangeNothingElse) {
   const LineCase& c = GetParam();
-  LineSettings before;
-  ASSERT_TRUE(device.GetSettings(port, before));
+  // Settings the link never touches, given values of their own first, past the backend.
+  DCB driver{};
+  driver.DCBlength = sizeof driver;
+  ASSERT_TRUE(::GetCommState(win32Port(), &driver));
+  driver.fOutxCtsFlow = FALSE;
+  driver.fOutX = FALSE;
+  driver.fInX = FALSE;
+  driver.XonChar = 0x21;
+  driver.XoffChar = 0x22;
+  driver.EofChar = 0x23;
+  ASSERT_TRUE(::SetCommState(win32Port(), &driver));
+  ASSERT_TRUE(::GetCommState(win32Port(), &driver));  // as the driver reports them
+
   ASSERT_TRUE(Configure(c.baud, c.dataBits, c.parity, c.stopBits));
 
   const PeerSettings peer = AskSettings();
@@ -114,14 +127,15 @@ TEST_P(LineSettingsOnWine, ReachTheLineAndChangeNothingElse) {
   EXPECT_EQ(after.byteSize, c.dataBits);
   EXPECT_EQ(after.parity, c.parity);
   EXPECT_EQ(after.stopBits, c.stopBits);
-  // Flow control, special characters and the rest are as the driver had them.
-  DCB expected = AsDcb(before);
+  DCB expected = driver;
   expected.BaudRate = c.baud;
   expected.ByteSize = c.dataBits;
   expected.Parity = c.parity;
   expected.StopBits = c.stopBits;
   const DCB actual = AsDcb(after);
   EXPECT_EQ(std::memcmp(&expected, &actual, sizeof(DCB)), 0);
+  EXPECT_FALSE(actual.fOutxCtsFlow);
+  EXPECT_EQ(actual.XonChar, 0x21);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineSettingsOnWine,
