@@ -161,7 +161,8 @@ TEST_F(PortOnWine, WrittenBytesArriveAndTheReplyIsRead) {
 
 TEST_F(PortOnWine, ReadWaitsForALateReply) {
   ASSERT_TRUE(Send({testing::kPeerLateReply}).finished);
-  EXPECT_EQ(Receive(2, 2000), Bytes(std::begin(testing::kLateReply), std::end(testing::kLateReply)));
+  const Bytes late(std::begin(testing::kLateReply), std::end(testing::kLateReply));
+  EXPECT_EQ(Receive(2, 2000), late);
 }
 
 TEST_F(PortOnWine, ReadIsAbandonedAtItsTimeOutAndTakesNothingLater) {

@@ -2,10 +2,12 @@
 """Runs a port test runner under Wine with a COM port that leads to a pty, and plays
 the far end of the line (the requests are described in line_peer.h).
 
-Usage: serial_peer.py --wine LOADER --port COM20 [--timeout S] -- runner.exe [args]
+Usage: serial_peer.py --wine LOADER --port COM20 [--timeout S]
+                      [--windows-version win98] -- runner.exe [args]
 
 WINEPREFIX must name a prefix that has been booted; the port is mapped in it for the
-run and the mapping removed afterwards.
+run and the mapping removed afterwards. --windows-version makes Wine report that
+version of Windows to the runner (and to nothing else).
 """
 import argparse
 import os
@@ -110,6 +112,7 @@ def main():
     parser.add_argument('--wine', required=True)
     parser.add_argument('--port', required=True)
     parser.add_argument('--timeout', type=float, default=120)
+    parser.add_argument('--windows-version')
     parser.add_argument('runner', nargs=argparse.REMAINDER)
     args = parser.parse_args()
     runner = [a for a in args.runner if a != '--']
@@ -117,6 +120,12 @@ def main():
     if not prefix or not os.path.isdir(os.path.join(prefix, 'dosdevices')):
         sys.exit('serial_peer.py: WINEPREFIX must name a booted Wine prefix '
                  '(scripts/test-windows.sh makes one)')
+
+    if args.windows_version:
+        key = 'HKCU\\Software\\Wine\\AppDefaults\\' + os.path.basename(runner[0])
+        subprocess.run([args.wine, 'reg', 'add', key, '/v', 'Version', '/t', 'REG_SZ',
+                        '/d', args.windows_version, '/f'],
+                       check=True, stdout=subprocess.DEVNULL, timeout=60)
 
     master, slave = os.openpty()
     # Raw, so no byte is changed or echoed before Wine sets the port up. The
