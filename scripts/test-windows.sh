@@ -16,8 +16,16 @@ cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.c
   -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF
 cmake --build build/win32 "${jobs[@]}"
 
+# The charger simulator is a Linux program; the Linux build (./test.sh makes it first)
+# provides it for the update test over the Windows link.
+simulator=build/linux/tools/charger_sim/korvane-charger-sim
+if [ -f build/linux/build.ninja ]; then
+  cmake --build build/linux --target korvane-charger-sim "${jobs[@]}"
+fi
+[ -x "$simulator" ] || echo "No charger simulator in build/linux: the update test is skipped"
+
 cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TESTS=ON
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TESTS=ON -DKORVANE_CHARGER_SIM="$PWD/$simulator"
 cmake --build build/win64 "${jobs[@]}"
 
 # Debian keeps the 64-bit loader and server out of PATH.

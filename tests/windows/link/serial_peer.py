@@ -13,12 +13,13 @@ import argparse
 import os
 import select
 import struct
-import subprocess
 import sys
 import termios
 import threading
 import time
 import tty
+
+import wine_port
 
 HOLD_SECONDS = 4.0
 QUIET_SECONDS = 0.3
@@ -116,45 +117,24 @@ def main():
     parser.add_argument('runner', nargs=argparse.REMAINDER)
     args = parser.parse_args()
     runner = [a for a in args.runner if a != '--']
-    prefix = os.environ.get('WINEPREFIX')
-    if not prefix or not os.path.isdir(os.path.join(prefix, 'dosdevices')):
-        sys.exit('serial_peer.py: WINEPREFIX must name a booted Wine prefix '
-                 '(scripts/test-windows.sh makes one)')
-
+    prefix = wine_port.booted_prefix()
     if args.windows_version:
-        key = 'HKCU\\Software\\Wine\\AppDefaults\\' + os.path.basename(runner[0])
-        subprocess.run([args.wine, 'reg', 'add', key, '/v', 'Version', '/t', 'REG_SZ',
-                        '/d', args.windows_version, '/f'],
-                       check=True, stdout=subprocess.DEVNULL, timeout=60)
+        wine_port.report_version_to(args.wine, runner[0], args.windows_version)
 
     master, slave = os.openpty()
-    # Raw, so no byte is changed or echoed before Wine sets the port up. The
-    # slave stays open here: its settings are read back for 'S', and the master keeps
-    # working while Wine closes and reopens the port.
+    # Raw, so no byte is changed or echoed before Wine sets the port up. The slave stays
+    # open here: its settings are read back for 'S', and the master keeps working while
+    # Wine closes and reopens the port.
     tty.setraw(slave)
-    device = os.ttyname(slave)
-
-    # Wine resolves COMn through this link; its mount manager writes the same link from
-    # HKLM\Software\Wine\Ports when the server starts, which a running server would not
-    # pick up until restarted.
-    link = os.path.join(prefix, 'dosdevices', args.port.lower())
-    if os.path.lexists(link):
-        os.unlink(link)
-    os.symlink(device, link)
-
     peer = Peer(master, slave)
     peer.start()
     env = dict(os.environ, KORVANE_TEST_PORT=args.port)
     try:
-        result = subprocess.run([args.wine] + runner, env=env, timeout=args.timeout)
-        code = result.returncode
-    except subprocess.TimeoutExpired:
-        print('serial_peer.py: runner did not finish within %gs' % args.timeout, file=sys.stderr)
-        code = 1
+        with wine_port.MappedPort(prefix, args.port, os.ttyname(slave)):
+            code = wine_port.run_runner(args.wine, runner, env, args.timeout)
     finally:
         peer.stopping.set()
         peer.join(HOLD_SECONDS + 2)
-        os.unlink(link)
         os.close(master)
         os.close(slave)
     if peer.error is not None:
