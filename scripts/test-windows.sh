@@ -24,8 +24,10 @@ if [ -f build/linux/build.ninja ]; then
 fi
 [ -x "$simulator" ] || echo "No charger simulator in build/linux: the update test is skipped"
 
+# Light optimisation and no debug records: the test build compiles in about half the time.
 cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TESTS=ON -DKORVANE_CHARGER_SIM="$PWD/$simulator"
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-Og -DCMAKE_C_FLAGS_DEBUG=-Og \
+  -DKORVANE_TESTS=ON -DKORVANE_CHARGER_SIM="$PWD/$simulator"
 cmake --build build/win64 "${jobs[@]}"
 
 # Debian keeps the 64-bit loader and server out of PATH.
