@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "link/clock.h"
@@ -83,6 +84,8 @@ class CKorvaneChargerDlg {
   std::u16string firmwarePath;
   IconHandle appIcon = 0;
   UpdateProgress progress;
+  // How the last update started from the window ended (none yet: nullopt).
+  std::optional<UpdateOutcome> lastUpdateOutcome;
 
  private:
   void ShowModeControls(std::int32_t mode);

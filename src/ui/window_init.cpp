@@ -1,9 +1,38 @@
 #include "ui/korvane_charger_dlg.h"
+#include "ui/texts.h"
 
 namespace korvane {
 
-// Placeholder until window start-up lands.
-bool CKorvaneChargerDlg::OnInitDialog() { return true; }
-bool CKorvaneChargerDlg::OnSysCommand(std::uint32_t) { return false; }
+bool CKorvaneChargerDlg::OnInitDialog() {
+  // The host adds nothing when the window has no system menu; an empty item text adds
+  // neither the separator nor the item.
+  if (!kAboutMenuText.empty()) host.AddAboutMenuItem(kAboutMenuText);
+  host.SetIcons(appIcon);
+  host.SetTitle(kWindowTitle);
+  // With the frame and caption this leaves about the background picture's 600x450.
+  host.SetOuterSize(kOuterSize);
+
+  usbPrompt = kConnectPrompt;
+  chargerPrompt = kConnectPrompt;
+  readyPrompt = kReadyPrompt;
+
+  for (const ControlPlacement& placement : kControlPlacements) host.MoveControl(placement);
+
+  actionArea = kActionArea;
+  linkArea = kLinkArea;
+  indicatorArea = kIndicatorArea;
+
+  ShowModeControls(SelectFile);
+  uiMode = SelectFile;
+
+  host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
+  return true;  // no control of this window takes the focus
+}
+
+bool CKorvaneChargerDlg::OnSysCommand(std::uint32_t id) {
+  if ((id & kSystemCommandMask) != kAboutCommand) return false;
+  host.ShowAboutBox();
+  return true;
+}
 
 }  // namespace korvane

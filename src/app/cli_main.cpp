@@ -1,0 +1,93 @@
+// korvane-update: the charger updater for scripts, SSH sessions and machines without a
+// desktop. It hosts the same main window object as the desktop programs.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/linux_link.h"
+#include "ui/console/charger_session.h"
+#include "ui/console/exit_codes.h"
+#include "ui/console/inspect_command.h"
+#include "ui/console/list_command.h"
+#include "util/utf.h"
+
+namespace {
+
+constexpr const char* kExitCodeHelp =
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  the update or the query failed (the message names the step)\n"
+    "  2  usage error\n"
+    "  3  no ready charger within --wait\n"
+    "  4  the update file cannot be read or is refused\n";
+
+struct ChargerArguments {
+  std::string port;
+  double waitSeconds = 30;
+};
+
+void AddChargerOptions(CLI::App& command, ChargerArguments& args) {
+  command.add_option("--port", args.port,
+                     "Open this serial device instead of looking for the charger's USB bridge");
+  command.add_option("--wait", args.waitSeconds, "Seconds to wait for a ready charger (default 30)")
+      ->check(CLI::Range(0.0, 86400.0));
+}
+
+std::uint32_t WaitMs(const ChargerArguments& args) {
+  return static_cast<std::uint32_t>(args.waitSeconds * 1000.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"korvane-update: installs firmware updates (*.tp files) on a Korvane charger\n"
+               "connected through its USB bridge, and reads the charger's firmware version."};
+  app.footer(kExitCodeHelp);
+  app.set_version_flag("--version", "korvane-update 1.2");
+  app.require_subcommand(1);
+
+  auto* list = app.add_subcommand("list", "List the charger bridges that are present, with their ports");
+
+  ChargerArguments infoArgs;
+  auto* info = app.add_subcommand("info", "Wait for a charger in update mode and print its firmware version");
+  AddChargerOptions(*info, infoArgs);
+
+  ChargerArguments flashArgs;
+  std::string flashFile;
+  bool assumeYes = false;
+  auto* flash = app.add_subcommand("flash", "Install an update file on a charger in update mode");
+  flash->add_option("FILE", flashFile, "The update file (*.tp)")->required();
+  AddChargerOptions(*flash, flashArgs);
+  flash->add_flag("--yes,-y", assumeYes, "Install without asking \"Install Update?\"");
+
+  std::string inspectFile;
+  bool hex = false;
+  auto* inspect = app.add_subcommand("inspect", "Decode an update file and check its block chain");
+  inspect->add_option("FILE", inspectFile, "The update file (*.tp)")->required();
+  inspect->add_flag("--hex", hex, "Also print the decoded bytes");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? korvane::kExitSuccess : korvane::kExitUsage;
+  }
+
+  if (*inspect) return korvane::InspectUpdateFile(inspectFile, hex, stdout, stderr);
+  if (*list) return korvane::ListBridges(stdout, stderr);
+
+  const ChargerArguments& args = *info ? infoArgs : flashArgs;
+  korvane::LinuxLink link(args.port.empty() ? std::nullopt : std::optional<std::string>(args.port));
+  korvane::ConsoleOptions options;
+  options.assumeYes = assumeYes;
+  options.interactive = ::isatty(STDIN_FILENO) != 0;
+  options.progressBar = ::isatty(STDOUT_FILENO) != 0;
+  korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), stdout,
+                                  stderr);
+  if (*info) return session.PrintVersion(WaitMs(args));
+  return session.Flash(korvane::FromUtf8(flashFile), WaitMs(args));
+}

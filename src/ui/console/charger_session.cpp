@@ -1,0 +1,81 @@
+#include "ui/console/charger_session.h"
+
+#include "ui/console/exit_codes.h"
+#include "util/utf.h"
+
+namespace korvane {
+
+ChargerSession::ChargerSession(const ConsoleOptions& options, SerialDevice& device, Clock& clock,
+                               DeviceInventory& inventory, std::FILE* out, std::FILE* err)
+    : host_(options, clock, out, err),
+      clock_(clock),
+      window_(host_, device, clock, inventory),
+      out_(out),
+      err_(err) {
+  host_.Attach(&window_);
+  window_.OnInitDialog();
+}
+
+int ChargerSession::WaitForCharger(std::uint32_t waitMs) {
+  const std::uint32_t start = clock_.TickCount();
+  for (;;) {
+    const std::uint32_t tickStart = clock_.TickCount();
+    window_.OnTimer(kMonitorTimerId);
+    const UsbUart& uart = window_.uart;
+    if (uart.usbState == kUsbUp && uart.chargerState == kChargerReady && uart.versionPending == 0) {
+      // The version tick has run (whether or not the charger answered it).
+      return kExitSuccess;
+    }
+    if (clock_.TickCount() - start >= waitMs) {
+      std::fprintf(err_, "No ready charger within %u s: %s\n", waitMs / 1000,
+                   uart.usbState != kUsbUp
+                       ? "the charger's USB bridge was not found or could not be opened"
+                       : "the charger did not answer in update mode (press + and - together)");
+      return kExitNoCharger;
+    }
+    const std::uint32_t spent = clock_.TickCount() - tickStart;
+    if (spent < kMonitorPeriodMs) WaitAtLeast(clock_, kMonitorPeriodMs - spent);
+  }
+}
+
+int ChargerSession::PrintVersion(std::uint32_t waitMs) {
+  const int waited = WaitForCharger(waitMs);
+  if (waited != kExitSuccess) return waited;
+  if (host_.VersionText().empty()) return kExitFailed;  // the query's error is already shown
+  std::fprintf(out_, "%s\n", ToUtf8(host_.VersionText()).c_str());
+  return kExitSuccess;
+}
+
+void ChargerSession::Click() {
+  const Rect& area = window_.actionArea;
+  window_.OnLButtonDown(kMkLButton, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
+}
+
+int ChargerSession::Flash(const std::u16string& path, std::uint32_t waitMs) {
+  const int waited = WaitForCharger(waitMs);
+  if (waited != kExitSuccess) return waited;
+  if (!host_.VersionText().empty()) {
+    std::fprintf(out_, "Charger ready, firmware %s\n", ToUtf8(host_.VersionText()).c_str());
+  }
+  host_.SetFileChoice(path);
+  Click();  // choose the file
+  if (window_.uiMode != SendData) {
+    std::fprintf(err_, "The update file was not accepted\n");
+    return kExitBadFile;
+  }
+  Click();  // start the update
+  if (!window_.lastUpdateOutcome) return kExitFailed;
+  switch (*window_.lastUpdateOutcome) {
+    case UpdateOutcome::Succeeded:
+      return kExitSuccess;
+    case UpdateOutcome::FileError:
+      return kExitBadFile;
+    case UpdateOutcome::NotConnected:
+    case UpdateOutcome::Cancelled:
+    case UpdateOutcome::Failed:
+      break;
+  }
+  return kExitFailed;
+}
+
+}  // namespace korvane

@@ -1,0 +1,41 @@
+// Drives the main window object from a terminal: ticks the connection monitor every
+// 500 ms until a charger is ready, then reads its version or installs an update through
+// the same clicks a user makes in the window.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "link/clock.h"
+#include "link/device_inventory.h"
+#include "link/serial_device.h"
+#include "ui/console/console_host.h"
+#include "ui/korvane_charger_dlg.h"
+
+namespace korvane {
+
+class ChargerSession {
+ public:
+  ChargerSession(const ConsoleOptions& options, SerialDevice& device, Clock& clock,
+                 DeviceInventory& inventory, std::FILE* out, std::FILE* err);
+
+  // Ticks until the charger is ready and its version has been read, or waitMs passes.
+  // Returns an exit code.
+  int WaitForCharger(std::uint32_t waitMs);
+  int PrintVersion(std::uint32_t waitMs);
+  int Flash(const std::u16string& path, std::uint32_t waitMs);
+
+  CKorvaneChargerDlg& Window() { return window_; }
+
+ private:
+  void Click();
+
+  ConsoleHost host_;
+  Clock& clock_;
+  CKorvaneChargerDlg window_;
+  std::FILE* out_;
+  std::FILE* err_;
+};
+
+}  // namespace korvane

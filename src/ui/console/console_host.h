@@ -1,0 +1,85 @@
+// The main window object's host on a terminal: control texts become lines or a progress
+// bar, message boxes become messages on stderr, the confirmation a question on the
+// terminal (or the --yes answer), and the file dialog answers with the file named on the
+// command line.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/clock.h"
+#include "ui/dialog_host.h"
+#include "ui/korvane_charger_dlg.h"
+
+namespace korvane {
+
+struct ConsoleOptions {
+  bool assumeYes = false;      // answer "Install Update?" with OK
+  bool interactive = false;    // stdin is a terminal: the question may be asked
+  bool progressBar = false;    // stdout is a terminal: redraw one line
+};
+
+class ConsoleHost final : public DialogHost {
+ public:
+  ConsoleHost(const ConsoleOptions& options, Clock& clock, std::FILE* out, std::FILE* err);
+
+  // The window object whose update progress the bar shows; set once it exists.
+  void Attach(const CKorvaneChargerDlg* window) { window_ = window; }
+  void SetFileChoice(std::u16string path) { fileChoice_ = std::move(path); }
+
+  bool TimerRunning() const { return timerRunning_; }
+  const std::u16string& VersionText() const { return versionText_; }
+  const std::vector<std::u16string>& Errors() const { return errors_; }
+  bool Declined() const { return declined_; }
+
+  IconHandle LoadAppIcon() override { return 0; }
+  bool AddAboutMenuItem(std::u16string_view) override { return false; }
+  void SetIcons(IconHandle) override {}
+  void SetTitle(std::u16string_view) override {}
+  void SetOuterSize(Size) override {}
+  void MoveControl(const ControlPlacement&) override {}
+  void ShowControl(int, bool) override {}
+  void SetControlText(int id, std::u16string_view text) override;
+  void SetLampPicture(int, LampPicture) override {}
+  bool IsMinimised() override { return false; }
+  Size ClientSize() override { return kClientSize; }
+  Size IconSize() override { return {32, 32}; }
+  void EraseIconBackground() override {}
+  void DrawAppIcon(std::int32_t, std::int32_t) override {}
+  void DrawBackground(Size) override {}
+  void InvalidateRect(const Rect&, bool) override {}
+  void UpdateWindow() override;
+  int MessageBox(std::u16string_view text, std::optional<std::u16string_view> caption,
+                 std::uint32_t type) override;
+  void ShowAboutBox() override {}
+  std::optional<std::u16string> ChooseFile(const FileDialogSettings&) override;
+  void SetTimer(std::uint32_t, std::uint32_t) override { timerRunning_ = true; }
+  void KillTimer(std::uint32_t) override { timerRunning_ = false; }
+  void PumpWaitingMessages() override {}
+  void OpenWebAddress(std::u16string_view address) override;
+  void SetHandCursor() override {}
+
+ private:
+  void DrawProgressBar();
+  void EndProgressLine();
+
+  ConsoleOptions options_;
+  Clock& clock_;
+  std::FILE* out_;
+  std::FILE* err_;
+  const CKorvaneChargerDlg* window_ = nullptr;
+  std::optional<std::u16string> fileChoice_;
+  std::u16string versionText_;
+  std::u16string lastProgressText_;
+  std::vector<std::u16string> errors_;
+  bool timerRunning_ = false;
+  bool declined_ = false;
+  bool barShown_ = false;
+  std::uint32_t transferStart_ = 0;
+  bool transferTimed_ = false;
+};
+
+}  // namespace korvane

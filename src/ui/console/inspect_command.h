@@ -1,0 +1,11 @@
+// `korvane-update inspect`: what an update file decodes to and whether its blocks fit.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+
+namespace korvane {
+
+int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* out, std::FILE* err);
+
+}  // namespace korvane
