@@ -1,0 +1,48 @@
+// Draws the window's pictures and the application icon and writes them in the formats the
+// Windows resources use, so both desktop programs show the same art.
+//   korvane-draw-art <res folder>   writes bitmaps/*.bmp and icons/app.ico under it
+#include <QDir>
+#include <QGuiApplication>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "image_files.h"
+#include "pictures.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: korvane-draw-art <res folder>\n");
+    return 2;
+  }
+  const QDir res(QString::fromLocal8Bit(argv[1]));
+  try {
+    using namespace korvane::art;
+    if (!res.mkpath("bitmaps") || !res.mkpath("icons")) throw std::runtime_error("cannot create folders");
+    std::vector<ElementCheck> checks;
+    WriteBmp24(DrawBackground(&checks), res.filePath("bitmaps/background.bmp"));
+    WriteBmp24(DrawLamp(true), res.filePath("bitmaps/lamp_lit.bmp"));
+    WriteBmp24(DrawLamp(false), res.filePath("bitmaps/lamp_unlit.bmp"));
+    WriteBmp24(DrawLabel("SELECT FIRMWARE FILE"), res.filePath("bitmaps/label_select.bmp"));
+    WriteBmp24(DrawLabel("SEND FIRMWARE DATA"), res.filePath("bitmaps/label_send.bmp"));
+    WriteIco32(DrawAppIcon(), res.filePath("icons/app.ico"));
+
+    int misplaced = 0;
+    for (const ElementCheck& c : checks) {
+      const bool ok = c.drawn == c.wanted;
+      misplaced += ok ? 0 : 1;
+      std::printf("%-16s x %3d-%3d y %3d-%3d  %s", qPrintable(c.name), c.drawn.left(), c.drawn.right(),
+                  c.drawn.top(), c.drawn.bottom(), ok ? "ok\n" : "");
+      if (!ok) {
+        std::printf("WANTED x %3d-%3d y %3d-%3d\n", c.wanted.left(), c.wanted.right(), c.wanted.top(),
+                    c.wanted.bottom());
+      }
+    }
+    return misplaced == 0 ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvane-draw-art: %s\n", e.what());
+    return 1;
+  }
+}
