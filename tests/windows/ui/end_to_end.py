@@ -36,6 +36,7 @@ BRIDGE_ID = r'USB\VID_10C4&PID_EA60\SILICON_LABORATORIES-0001'
 ENUM_KEY = 'HKLM\\System\\CurrentControlSet\\Enum\\' + BRIDGE_ID
 PORTS_KEY = r'HKLM\Software\Wine\Ports'
 CLASS_GUID = '{4d36e978-e325-11ce-bfc1-08002be10318}'  # ports
+WINE_FONTS = '/usr/share/wine/fonts'
 
 
 class Failure(Exception):
@@ -206,6 +207,13 @@ def main():
         if os.path.lexists(link):
             os.unlink(link)
         os.symlink(pty, link)
+        # Wine draws the window's frame itself; its caption buttons come from Wine's own
+        # Marlett, which Debian installs outside the prefix.
+        fonts = os.path.join(prefix, 'drive_c', 'windows', 'Fonts')
+        for name in ('marlett.ttf',):
+            source = os.path.join(WINE_FONTS, name)
+            if os.path.exists(source) and os.path.isdir(fonts) and not os.path.exists(os.path.join(fonts, name)):
+                shutil.copy(source, fonts)
         # Our window unmanaged: Wine draws its frame, and closing needs no window manager.
         app_key = 'HKCU\\Software\\Wine\\AppDefaults\\' + os.path.basename(args.program) + '\\X11 Driver'
         wine.reg_add(app_key, 'Managed', 'N')
