@@ -287,6 +287,9 @@ TEST_F(MainDialogTest, CloseDuringAnUpdateWaitsForTheTransferToEnd) {
   HWND window = nullptr;
   harness.device.onWrite = [&](FakeSerialDevice& device, const std::vector<std::uint8_t>& written) {
     if (written.size() > 1) {
+      // The close arrives while the first block is on its way: the window takes it
+      // where the update lets waiting messages run, before the next block.
+      if (blocks.empty()) PostMessageW(window, WM_CLOSE, 0, 0);
       blocks.insert(blocks.end(), written.begin(), written.end());
       if (blocks.size() == image.size()) {
         visibleAtLastBlock = IsWindowVisible(window) != FALSE;
@@ -307,9 +310,7 @@ TEST_F(MainDialogTest, CloseDuringAnUpdateWaitsForTheTransferToEnd) {
     uart.chargerState = kChargerReady;
     harness.window.firmwarePath = win32::FromWide(file.wstring());
     harness.window.SetUiMode(SendData);
-    // The click starts the update; the close arrives while it runs.
     PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, kInsideActionArea);
-    PostMessageW(hwnd, WM_CLOSE, 0, 0);
   });
   std::filesystem::remove(file);
 
