@@ -177,6 +177,31 @@ TEST_F(MainDialogTest, PaintsShowTheStatesWithoutHoldingMorePictures) {
       << "every picture is released with the window";
 }
 
+TEST_F(MainDialogTest, MinimisedPaintLeavesLampsAndMessageLineAlone) {
+  HANDLE usbBefore = nullptr, usbAfter = nullptr;
+  std::wstring lineBefore, lineAfter;
+  bool minimised = false;
+  harness.Run([&](HWND window) {
+    KillTimer(window, kMonitorTimerId);
+    PaintNow(window);
+    usbBefore = LampImage(window, kUsbLamp);
+    lineBefore = ControlText(window, kMessageLine);
+    ShowWindow(window, SW_MINIMIZE);
+    minimised = IsIconic(window) != FALSE;
+    harness.window.uart.usbState = kUsbUp;
+    harness.window.uart.chargerState = kChargerReady;
+    SendMessageW(window, WM_PAINT, 0, 0);
+    usbAfter = LampImage(window, kUsbLamp);
+    lineAfter = ControlText(window, kMessageLine);
+    ShowWindow(window, SW_RESTORE);
+    Close(window);
+  });
+  ASSERT_TRUE(minimised);
+  EXPECT_EQ(usbAfter, usbBefore);
+  EXPECT_EQ(lineAfter, lineBefore);
+  EXPECT_EQ(lineBefore, Wide(kConnectPrompt));
+}
+
 TEST_F(MainDialogTest, BackgroundFillsTheClientAreaFromPicture129) {
   struct Sample {
     int x, y;
