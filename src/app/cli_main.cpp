@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
   }
 
   if (*inspect) return korvane::InspectUpdateFile(inspectFile, hex, stdout, stderr);
-  if (*list) return korvane::ListBridges(stdout, stderr);
+  if (*list) {
+    korvane::LinuxInventory inventory;
+    return korvane::ListBridges(inventory, stdout, stderr);
+  }
 
   const ChargerArguments& args = *info ? infoArgs : flashArgs;
   korvane::LinuxLink link(args.port.empty() ? std::nullopt : std::optional<std::string>(args.port));

@@ -1,58 +1,56 @@
 #include "image/text_file_source.h"
 
-#include <cerrno>
-
 namespace korvane {
 namespace {
 constexpr int kCarriageReturn = 0x0D;
 constexpr int kLineFeed = 0x0A;
 constexpr int kEndOfText = 0x1A;  // Ctrl-Z: text mode stops reading here
-
-std::FILE* OpenForReading(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), L"rb");
-#else
-  return std::fopen(path.c_str(), "rb");
-#endif
-}
 }  // namespace
 
-TextFileSource::TextFileSource(const std::filesystem::path& path) : file_(OpenForReading(path)) {}
+// Binary mode: the translation below is ours, so that no platform's own text mode
+// changes what an update file decodes to. The path overload opens wide names on Windows.
+TextFileSource::TextFileSource(const std::filesystem::path& path)
+    : file_(path, std::ios::in | std::ios::binary) {}
 
 TextFileSource::~TextFileSource() { Close(); }
 
 void TextFileSource::Close() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (file_.is_open()) file_.close();
+  ended_ = true;
+}
+
+int TextFileSource::RawByte() {
+  if (pushedBack_ >= 0) {
+    const int c = pushedBack_;
+    pushedBack_ = -1;
+    return c;
   }
+  if (!file_.is_open()) return -1;
+  const auto c = file_.get();
+  if (c == std::ifstream::traits_type::eof()) {
+    // A stream that could not read sets badbit; the plain end of the file does not.
+    if (file_.bad()) failed_ = true;
+    return -1;
+  }
+  return static_cast<unsigned char>(std::ifstream::traits_type::to_char_type(c));
 }
 
 int TextFileSource::NextByte() {
-  if (file_ == nullptr || ended_) return -1;
-  const int c = std::fgetc(file_);
-  if (c == EOF) {
-    ended_ = true;
-    if (std::ferror(file_)) failed_ = true;
-    return -1;
-  }
-  if (c == kEndOfText) {
+  if (ended_) return -1;
+  const int c = RawByte();
+  if (c < 0 || c == kEndOfText) {
     ended_ = true;
     return -1;
   }
   if (c == kCarriageReturn) {
-    const int next = std::fgetc(file_);
+    const int next = RawByte();
     if (next == kLineFeed) return kLineFeed;
-    if (next == EOF) {
-      if (std::ferror(file_)) {
-        failed_ = true;
-        ended_ = true;
-        return -1;
-      }
-    } else {
-      std::ungetc(next, file_);
+    if (next < 0 && failed_) {
+      ended_ = true;
+      return -1;
     }
-    return kCarriageReturn;
+    // A lone CR is delivered as it is; what followed it is read next.
+    pushedBack_ = next;
   }
   return c;
 }

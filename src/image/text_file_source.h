@@ -3,9 +3,8 @@
 // every other byte passes unchanged.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <fstream>
 
 #include "image/char_source.h"
 
@@ -19,15 +18,17 @@ class TextFileSource final : public CharSource {
   TextFileSource(const TextFileSource&) = delete;
   TextFileSource& operator=(const TextFileSource&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_.is_open(); }
   std::size_t Read(char* destination, std::size_t count) override;
   bool Failed() const override { return failed_; }
   void Close();
 
  private:
-  int NextByte();  // -1 at the end of input or on failure
+  int RawByte();   // the next byte as stored, -1 at the end of the file or on failure
+  int NextByte();  // the next byte after translation, -1 at the end of input or on failure
 
-  std::FILE* file_ = nullptr;
+  std::ifstream file_;
+  int pushedBack_ = -1;  // a byte read ahead after a CR that turned out not to be LF
   bool failed_ = false;
   bool ended_ = false;
 };

@@ -1,5 +1,6 @@
 #include "link/port_discovery.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +14,8 @@ constexpr std::u16string_view kPortNameValue = u"PortName";
 constexpr std::u16string_view kLegacyLowerIdValue = u"CRLowerDeviceID";
 constexpr std::u16string_view kLegacyPortNameValue = u"Portname";
 constexpr std::uint32_t kValueBufferBytes = 100;
+// A driver's id longer than this cannot be the bridge's; the buffer grows no further.
+constexpr std::uint32_t kLargestLegacyValueBytes = 64 * 1024;
 
 // Releases a key on every path out of the scope that opened it.
 class ScopedKey {
@@ -62,14 +65,16 @@ std::int32_t PortNumberOf(const Char* name, std::size_t length) {
   return number;
 }
 
-// A registry text value as stored: UTF-16 code units up to the first terminator.
-std::u16string_view Utf16Value(const std::vector<std::uint8_t>& buffer, std::uint32_t size) {
-  const auto* text = reinterpret_cast<const char16_t*>(buffer.data());
-  std::size_t units = size / 2;
-  for (std::size_t i = 0; i < units; ++i) {
-    if (text[i] == 0) return {text, i};
+// A registry text value as stored: little-endian UTF-16 code units up to the first
+// terminator.
+std::u16string Utf16Value(const std::vector<std::uint8_t>& buffer, std::uint32_t size) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const auto unit = static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8));
+    if (unit == 0) break;
+    text.push_back(unit);
   }
-  return {text, units};
+  return text;
 }
 
 std::string_view ByteValue(const std::vector<std::uint8_t>& buffer, std::uint32_t size) {
@@ -158,9 +163,9 @@ std::int32_t PortDiscovery::FindPortNumberLegacy() {
 
     std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
     ValueRead read = inventory_.QueryValue(key.get(), kLegacyLowerIdValue, buffer.data(), size);
-    if (read == ValueRead::MoreData) {
+    if (read == ValueRead::MoreData && size <= kLargestLegacyValueBytes) {
       // The driver's id did not fit: grow to the size asked for and read the same key again.
-      buffer.resize(size);
+      buffer.resize(std::max<std::size_t>(size, buffer.size()));
       size = static_cast<std::uint32_t>(buffer.size());
       read = inventory_.QueryValue(key.get(), kLegacyLowerIdValue, buffer.data(), size);
     }

@@ -66,8 +66,17 @@ void UsbUart::Close() {
   }
 }
 
+// Every operation below touches the device only while a port is held: after a failed open
+// or a Close, `portHandle` still carries the old value, and a released handle may already
+// name something else (on POSIX, a descriptor number is reused by the next open file).
+bool UsbUart::Holds(PortHandle handle) const { return portOpen != 0 && handle == portHandle; }
+
 std::int32_t UsbUart::ReadTimed(PortHandle handle, std::uint8_t* destination, std::uint32_t count,
                                 std::uint32_t timeoutMs, std::uint32_t& bytesReadOut) {
+  if (!Holds(handle)) {
+    bytesReadOut = 0;
+    return kIoFailed;
+  }
   const Transfer read = device_.Read(handle, destination, count, timeoutMs);
   bytesReadOut = read.count;
   return read.finished ? kIoDone : kIoFailed;
@@ -75,13 +84,19 @@ std::int32_t UsbUart::ReadTimed(PortHandle handle, std::uint8_t* destination, st
 
 std::int32_t UsbUart::WriteBytes(PortHandle handle, const std::uint8_t* data, std::uint32_t count,
                                  std::uint32_t& bytesWrittenOut) {
+  if (!Holds(handle)) {
+    bytesWrittenOut = 0;
+    return kIoFailed;
+  }
   const Transfer write = device_.Write(handle, data, count,
                                        legacyMode == 1 ? WriteStyle::Plain : WriteStyle::Overlapped);
   bytesWrittenOut = write.count;
   return (write.finished && write.count == count) ? kIoDone : kIoFailed;
 }
 
-void UsbUart::Purge(std::uint32_t flags) { device_.Purge(portHandle, flags); }
+void UsbUart::Purge(std::uint32_t flags) {
+  if (Holds(portHandle)) device_.Purge(portHandle, flags);
+}
 
 std::int32_t UsbUart::SendCommand(std::uint8_t command) {
   // Whatever arrived before the command cannot be its reply.

@@ -76,6 +76,8 @@ class UsbUart {
   PortHandle portHandle = 0;
 
  private:
+  bool Holds(PortHandle handle) const;
+
   SerialDevice& device_;
   Clock& clock_;
   PortDiscovery& discovery_;

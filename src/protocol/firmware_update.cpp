@@ -1,13 +1,166 @@
+// The firmware update: connection test, file and confirmation, handshake, block
+// transfer, verdict, and the one ending for success or for failure.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "image/block_chain.h"
+#include "image/firmware_image.h"
+#include "image/text_file_source.h"
+#include "protocol/charger_messages.h"
+#include "protocol/update_exchanges.h"
+#include "protocol/update_texts.h"
 #include "ui/korvane_charger_dlg.h"
+#include "ui/texts.h"
+#include "util/utf.h"
 
 namespace korvane {
+namespace {
 
-// Placeholder until the firmware update lands.
-UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string /*path*/) {
+// The chosen path as the file system takes it; nothing when it cannot name a file
+// (a text that does not convert, or one with a NUL inside that would name another file).
+std::optional<std::filesystem::path> FileSystemPath(const std::u16string& path) {
+  if (path.find(u'\0') != std::u16string::npos) return std::nullopt;
+  try {
+    return std::filesystem::path(path);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::u16string ProgressText(std::int32_t acknowledgedBytes, std::int32_t length) {
+  char text[40];
+  const int n = std::snprintf(text, sizeof text, kProgressFormat, acknowledgedBytes * 100 / length);
+  return FromUtf8(std::string_view(text, static_cast<std::size_t>(n)));
+}
+
+// Marks the update as running for as long as RunFirmwareUpdate has not returned.
+class RunningMark {
+ public:
+  explicit RunningMark(UpdateProgress& progress) : progress_(progress) {
+    progress_ = UpdateProgress{};
+    progress_.running = true;
+  }
+  ~RunningMark() { progress_.running = false; }
+  RunningMark(const RunningMark&) = delete;
+  RunningMark& operator=(const RunningMark&) = delete;
+
+ private:
+  UpdateProgress& progress_;
+};
+
+}  // namespace
+
+UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
+  const RunningMark running(progress);
+
+  // Connection states. Nothing is opened and the monitor's timer keeps running.
+  if (uart.usbState != kUsbUp) {
+    host.MessageBox(kConnectionError, kBoxCaption, kMbIconError);
+    SetUiMode(SelectFile);
+    return UpdateOutcome::NotConnected;
+  }
+  if (uart.chargerState != kChargerReady) {
+    SetUiMode(SelectFile);
+    host.MessageBox(kConnectionError, kBoxCaption, kMbIconError);
+    return UpdateOutcome::NotConnected;
+  }
+
+  // File and confirmation. A file that cannot be read whole ends like one that cannot
+  // be opened: before anything is sent and with the timer still running.
+  const auto fileError = [this] {
+    host.MessageBox(kReadFileError, kBoxCaption, kMbIconError);
+    SetUiMode(SelectFile);
+    return UpdateOutcome::FileError;
+  };
+  const std::optional<std::filesystem::path> filePath = FileSystemPath(path);
+  if (!filePath) return fileError();
+  TextFileSource file(*filePath);
+  if (!file.IsOpen()) return fileError();
+
+  // The monitor may tick inside this box; the states are not tested again after it.
+  if (host.MessageBox(kInstallUpdate, kBoxCaption, kMbOkCancel | kMbIconWarning) == kIdCancel) {
+    SetUiMode(SelectFile);
+    file.Close();
+    return UpdateOutcome::Cancelled;
+  }
+
+  const auto image = std::make_unique<FirmwareImage>();  // 256 KiB: too large for the stack
+  const ImageReadResult read = ReadFirmwareImage(file, *image);
+  file.Close();
+  if (read != ImageReadResult::Ok) return fileError();
+  progress.length = image->length;
+
+  SetProgressText(kProgressCleared);
+  host.UpdateWindow();
+  host.KillTimer(kMonitorTimerId);
+  uart.Purge(kPurgeAll);
+
+  if (const auto failure = RunUpdateHandshake(uart)) return FailUpdate(*failure);
+
+  // Block transfer: a block advances only when the charger accepts it.
+  std::int32_t blockOffset = 0;
+  std::uint8_t resendCount = 0;
+  while (blockOffset < image->length) {
+    // A chain that runs past the end of the image is refused before the block that
+    // would overrun is written: no byte outside the image ever reaches the charger.
+    if (!BlockFits(*image, blockOffset)) break;
+
+    SetProgressText(ProgressText(progress.acknowledgedBytes, image->length));
+    host.UpdateWindow();
+    uart.Purge(kPurgeAll);
+    host.PumpWaitingMessages();
+
+    const std::int32_t size = BlockSize(*image, blockOffset);
+    const auto* block = image->data.data() + blockOffset;
+    switch (SendBlockOnce(uart, block, static_cast<std::uint32_t>(size))) {
+      case BlockReply::Accepted:
+        progress.acknowledgedBytes += size;
+        resendCount = 0;
+        blockOffset += size;
+        break;
+      case BlockReply::WriteFailed:
+        return FailUpdate(kBlockWriteError);
+      case BlockReply::NoReply:
+        return FailUpdate(kBlockNoAck);
+      case BlockReply::CrcError:
+        return FailUpdate(kBlockCrcErrorText);
+      case BlockReply::Unusable:
+        ++resendCount;
+        if (resendCount >= kMaxUnusableReplies) return FailUpdate(kBlockResendLimit);
+        break;
+    }
+  }
+
+  if (progress.acknowledgedBytes != image->length) return FailUpdate(kByteCountError);
+
+  SetProgressText(kComplete);
+  host.UpdateWindow();
+  WaitAtLeast(clock_, kAfterTransferWaitMs);
+  SetProgressText(kChecking);
+  host.UpdateWindow();
+  RunClosingCheck(uart);
+  SetProgressText(kUpdatedSuccessfully);
+  host.UpdateWindow();
+  WaitAtLeast(clock_, kAfterSuccessWaitMs);
+  SetUiMode(SelectFile);
+  host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
+  return UpdateOutcome::Succeeded;
+}
+
+void CKorvaneChargerDlg::SetProgressText(std::u16string_view text) {
+  host.SetControlText(kProgressText, text);
+}
+
+// Every failure after the timer was stopped: the message, then the monitor resumes.
+UpdateOutcome CKorvaneChargerDlg::FailUpdate(std::u16string_view message) {
+  host.MessageBox(message, std::nullopt, kMbOk);
+  host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
   SetUiMode(SelectFile);
   return UpdateOutcome::Failed;
 }
-void CKorvaneChargerDlg::SetProgressText(std::u16string_view text) { host.SetControlText(kProgressText, text); }
-UpdateOutcome CKorvaneChargerDlg::FailUpdate(std::u16string_view) { return UpdateOutcome::Failed; }
 
 }  // namespace korvane

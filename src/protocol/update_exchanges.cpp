@@ -1,0 +1,66 @@
+#include "protocol/update_exchanges.h"
+
+#include <array>
+
+#include "protocol/charger_messages.h"
+#include "protocol/update_texts.h"
+
+namespace korvane {
+namespace {
+
+struct HandshakeStep {
+  Exchange exchange;
+  std::optional<std::uint8_t> expectedReply;  // none: whatever comes back is ignored
+  std::u16string_view notWritten;
+  std::u16string_view wrongReply;
+};
+
+constexpr std::array<HandshakeStep, 5> kHandshake{{
+    {kHandshakeWake, std::nullopt, kWakeTxTimeover, {}},
+    {kHandshakeWake, std::nullopt, kWakeTxTimeover, {}},
+    {kHandshakeWake, std::nullopt, kWakeTxTimeover, {}},
+    {kHandshakeIdentify, kIdentifyReply, kIdentifyTxTimeover, kIdentifyWrongReply},
+    {kHandshakeConfirm, kConfirmReply, kWakeTxTimeover, kConfirmWrongReply},
+}};
+static_assert(kHandshakeWakeCount == 3, "three wake commands lead the handshake");
+
+}  // namespace
+
+std::optional<std::u16string_view> RunUpdateHandshake(UsbUart& uart) {
+  for (const HandshakeStep& step : kHandshake) {
+    if (uart.SendCommand(step.exchange.command) != kSendOk) return step.notWritten;
+    const std::int32_t received = uart.Receive(step.exchange.replyLength, step.exchange.timeoutMs);
+    if (step.expectedReply &&
+        (received != kReceiveOk || uart.rxBuffer[0] != *step.expectedReply)) {
+      return step.wrongReply;
+    }
+  }
+  return std::nullopt;
+}
+
+BlockReply SendBlockOnce(UsbUart& uart, const std::uint8_t* block, std::uint32_t size) {
+  if (uart.SendBlock(block, size) != kSendOk) return BlockReply::WriteFailed;
+  if (uart.Receive(kBlockReplyLength, kBlockReplyTimeoutMs) != kReceiveOk) {
+    return BlockReply::NoReply;
+  }
+  switch (uart.rxBuffer[0]) {
+    case kBlockAccepted:
+      return BlockReply::Accepted;
+    case kBlockCrcError:
+      return BlockReply::CrcError;
+    default:
+      return BlockReply::Unusable;
+  }
+}
+
+void RunClosingCheck(UsbUart& uart) {
+  for (int i = 0; i < kClosingCheckCount; ++i) {
+    uart.SendCommand(kClosingCheck.command);
+    if (uart.Receive(kClosingCheck.replyLength, kClosingCheck.timeoutMs) == kReceiveOk &&
+        ClosingReplyHasFollowUp(uart.rxBuffer[0])) {
+      uart.Receive(1, kClosingFollowUpTimeoutMs);
+    }
+  }
+}
+
+}  // namespace korvane

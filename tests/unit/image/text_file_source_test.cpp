@@ -1,0 +1,121 @@
+#include "image/text_file_source.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "image/block_chain.h"
+#include "image/firmware_image.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private folder of real files, removed afterwards.
+class TextFileSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "korvane-tp-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  fs::path Write(const std::string& bytes) {
+    const fs::path path = dir_ / ("update" + std::to_string(files_++) + ".tp");
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  // Everything the source delivers, asking for `chunk` characters at a time.
+  static std::string Drain(TextFileSource& source, std::size_t chunk) {
+    std::string out;
+    std::string buffer(chunk, '\0');
+    for (;;) {
+      const std::size_t n = source.Read(buffer.data(), chunk);
+      out.append(buffer, 0, n);
+      if (n < chunk) return out;
+    }
+  }
+
+  fs::path dir_;
+  int files_ = 0;
+};
+
+TEST_F(TextFileSourceTest, TextModeRulesAreTheSameEverywhere) {
+  struct Case {
+    std::string stored;
+    std::string delivered;
+  };
+  const Case cases[] = {
+      {"0002ABCD\r\n", "0002ABCD\n"},
+      {"0A\r\n0B0C", "0A\n0B0C"},
+      {"1\r2", "1\r2"},          // a lone CR is kept
+      {"12\r", "12\r"},          // also at the very end
+      {"\r\r\n", "\r\n"},        // only the CR right before LF goes
+      {"\n\r", "\n\r"},
+      {"0A\x1A" "0B", "0A"},     // Ctrl-Z ends the input
+      {"0A\r\x1A" "0B", "0A\r"},
+      {"\x1A", ""},
+      {"", ""},
+      {std::string("A\0B", 3), std::string("A\0B", 3)},
+      {"\x80\xFF\x1B", "\x80\xFF\x1B"},
+  };
+  for (const Case& c : cases) {
+    // One character at a time puts the CR look-ahead across reads; larger chunks within one.
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{64}}) {
+      TextFileSource source(Write(c.stored));
+      ASSERT_TRUE(source.IsOpen());
+      EXPECT_EQ(Drain(source, chunk), c.delivered) << "chunk " << chunk << ", stored " << c.stored;
+      EXPECT_FALSE(source.Failed());
+    }
+  }
+}
+
+TEST_F(TextFileSourceTest, UpdateFileWithLineEndDecodesToOneWellFormedBlock) {
+  for (const char* stored : {"0002ABCD\r\n", "0002ABCD\n", "0002ABCD"}) {
+    TextFileSource source(Write(stored));
+    auto image = std::make_unique<FirmwareImage>();
+    ASSERT_EQ(ReadFirmwareImage(source, *image), ImageReadResult::Ok) << stored;
+    ASSERT_EQ(image->length, 4) << stored;
+    EXPECT_EQ(image->data[2], 0xAB);
+    EXPECT_EQ(image->data[3], 0xCD);
+    const BlockChain chain = WalkBlockChain(*image);
+    EXPECT_TRUE(chain.endsAtLength) << stored;
+    ASSERT_EQ(chain.blocks.size(), 1u);
+    EXPECT_EQ(chain.blocks[0].size, 4);
+  }
+}
+
+TEST_F(TextFileSourceTest, MissingFileDoesNotOpen) {
+  TextFileSource source(dir_ / "absent.tp");
+  EXPECT_FALSE(source.IsOpen());
+}
+
+// A folder opens for reading on Linux but every read of it fails: the image is refused
+// rather than taken as an empty update.
+TEST_F(TextFileSourceTest, FailedReadIsReportedNotTakenAsTheEnd) {
+  TextFileSource source(dir_);
+  if (!source.IsOpen()) GTEST_SKIP() << "folders do not open as files on this platform";
+  auto image = std::make_unique<FirmwareImage>();
+  EXPECT_EQ(ReadFirmwareImage(source, *image), ImageReadResult::ReadError);
+  EXPECT_TRUE(source.Failed());
+  EXPECT_EQ(image->length, 0);
+}
+
+TEST_F(TextFileSourceTest, NothingIsDeliveredAfterClose) {
+  TextFileSource source(Write("0102"));
+  source.Close();
+  EXPECT_FALSE(source.IsOpen());
+  char pair[2];
+  EXPECT_EQ(source.Read(pair, 2), 0u);
+}
+
+}  // namespace
+}  // namespace korvane

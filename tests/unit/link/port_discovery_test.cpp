@@ -1,0 +1,251 @@
+#include "link/port_discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_inventory.h"
+#include "util/utf.h"
+
+namespace korvane {
+namespace {
+
+using testing::FakeInventory;
+using Ids = std::vector<std::u16string>;
+
+constexpr char16_t kBridgeId[] = u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
+constexpr char kBridgeId8[] = "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
+constexpr char16_t kLegacyKey[] = u"Enum\\SLABCR\\guid\\";
+
+class RecordingSink final : public MessageSink {
+ public:
+  void ShowMessage(std::u16string_view text) override { shown.emplace_back(text); }
+  Ids shown;
+};
+
+// Every key and device list discovery obtains is released again, whatever the path.
+class PortDiscoveryTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(inventory.keysOpened, inventory.keysClosed);
+    EXPECT_EQ(inventory.listsOpened, inventory.listsClosed);
+  }
+  // The NT family's keys for a device that is not in the device list.
+  void AddNtKeysOnly() {
+    inventory.AddKey(u"SYSTEM\\CurrentControlSet");
+    inventory.AddKey(u"SYSTEM\\CurrentControlSet\\Enum\\USB");
+  }
+  static std::u16string LegacyKey(int index) {
+    std::u16string digits = u"000" + FromUtf8(std::to_string(index));
+    return kLegacyKey + digits.substr(digits.size() - 4);
+  }
+  void AddLegacyKey(int index, const std::string& lowerId, const char* portName) {
+    inventory.SetBytes(LegacyKey(index), u"CRLowerDeviceID", lowerId);
+    if (portName) inventory.SetBytes(LegacyKey(index), u"Portname", portName);
+  }
+  Ids ReadsOf(int index) const {
+    Ids reads;
+    const std::u16string key = FakeInventory::Normalise(LegacyKey(index)) + u"|";
+    for (const auto& r : inventory.valueReads)
+      if (r.starts_with(key)) reads.push_back(r.substr(key.size()));
+    return reads;
+  }
+
+  FakeInventory inventory;
+  RecordingSink messages;
+  PortDiscovery discovery{inventory, messages};
+};
+
+TEST_F(PortDiscoveryTest, BridgeIsTheFirstPresentUsbDeviceWithTheSerialText) {
+  struct Case {
+    const char* name;
+    Ids devices;
+    std::u16string found;
+  };
+  const Case cases[] = {
+      {"bridge", {u"ROOT\\SYSTEM\\0000", kBridgeId}, kBridgeId},
+      {"lower_case_id_is_upper_cased", {u"usb\\vid_10c4&pid_ea60\\silicon_laboratories-0001"},
+       kBridgeId},
+      {"first_of_two", {u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001&A", kBridgeId},
+       u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001&A"},
+      {"not_a_usb_device", {u"FTDIBUS\\SILICON_LABORATORIES-0001", u"USB\\VID_1234&PID_0001\\X"},
+       u""},
+      {"serial_text_at_the_start", {u"SILICON_LABORATORIES-0001\\USB"}, u""},
+      {"usb_in_the_middle_only", {u"HID\\USB\\SILICON_LABORATORIES-0001"}, u""},
+      {"serial_text_right_after_usb", {u"USBSILICON_LABORATORIES-0001"},
+       u"USBSILICON_LABORATORIES-0001"},
+      {"no_devices", {}, u""},
+  };
+  for (const Case& c : cases) {
+    inventory.devices.clear();
+    for (const auto& id : c.devices) inventory.devices.push_back({id});
+    EXPECT_EQ(discovery.FindBridgeInstanceId(), c.found) << c.name;
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PortDiscoveryTest, MatchEndsTheScan) {
+  inventory.devices = {{kBridgeId}, {u"USB\\LATER", false}};
+  EXPECT_EQ(discovery.FindBridgeInstanceId(), kBridgeId);
+  EXPECT_EQ(inventory.enumCalls, 1);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PortDiscoveryTest, DeviceListFailuresAreShownAndFindNoPort) {
+  struct Case {
+    const char* name;
+    bool listAvailable;
+    std::vector<FakeInventory::Device> devices;
+    std::u16string_view message;
+  };
+  const Case cases[] = {
+      {"no_device_list", false, {{kBridgeId}}, kDeviceListFailedText},
+      // The unreadable id ends the scan: the bridge after it is never looked at.
+      {"unreadable_id", true, {{u"ROOT\\X"}, {u"?", false}, {kBridgeId}}, kInstanceIdFailedText},
+  };
+  inventory.AddBridge(kBridgeId, u"COM3");
+  AddLegacyKey(0, kBridgeId8, "COM5");
+  for (const Case& c : cases) {
+    inventory.listAvailable = c.listAvailable;
+    inventory.devices = c.devices;
+    messages.shown.clear();
+    EXPECT_EQ(discovery.FindBridgeInstanceId(), u"") << c.name;
+    EXPECT_EQ(discovery.FindPortNumber(), kNoPort) << c.name;
+    EXPECT_EQ(discovery.FindPortNumberLegacy(), kNoPort) << c.name;
+    EXPECT_EQ(messages.shown, Ids(3, std::u16string(c.message))) << c.name;
+  }
+}
+
+TEST(PortNumberFromName, TakesTheDigitsFromTheFourthCharacter) {
+  struct Case {
+    std::u16string_view name;
+    std::int32_t number;
+  };
+  for (const Case& c : {Case{u"COM3", 3}, Case{u"COM12", 12}, Case{u"COM", 0}, Case{u"CO", 0},
+                        Case{u"", 0}, Case{u"COMX7", 0}, Case{u"COM7X1", 7}, Case{u"LPT1", 1},
+                        Case{u"COM0003", 3}, Case{u"COM99999999999", INT32_MAX}}) {
+    EXPECT_EQ(PortNumberFromName(c.name), c.number) << ToUtf8(c.name);
+  }
+}
+
+TEST_F(PortDiscoveryTest, PortNameOfTheBridgesDeviceKey) {
+  struct Case {
+    std::u16string portName;
+    std::int32_t number;
+  };
+  const Case cases[] = {
+      {u"COM3", 3},
+      {u"COM12", 12},
+      {u"COM", 0},
+      {u"COM4" + std::u16string(45, u' '), 4},   // 49 units and the terminator: 100 bytes
+      {u"COM4" + std::u16string(46, u' '), kNoPort},  // 102 bytes: does not fit
+  };
+  for (const Case& c : cases) {
+    inventory = FakeInventory{};
+    inventory.AddBridge(kBridgeId, c.portName);
+    EXPECT_EQ(discovery.FindPortNumber(), c.number) << ToUtf8(c.portName);
+    EXPECT_EQ(inventory.keysOpened, 3) << ToUtf8(c.portName);
+    EXPECT_EQ(inventory.keysClosed, 3) << ToUtf8(c.portName);
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PortDiscoveryTest, MissingDeviceKeyOrValueFindsNoPort) {
+  inventory.devices.push_back({kBridgeId});
+  AddNtKeysOnly();
+  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
+  inventory.AddKey(u"SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_10C4&PID_EA60\\"
+                   u"SILICON_LABORATORIES-0001\\Device Parameters");
+  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
+  EXPECT_EQ(inventory.keysOpened, 2 + 3);
+}
+
+TEST_F(PortDiscoveryTest, MissingRegistryRootsMeanNoDeviceScan) {
+  inventory.listAvailable = false;  // a scan would show a message
+  inventory.devices.push_back({kBridgeId});
+  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
+  inventory.AddKey(u"SYSTEM\\CurrentControlSet");
+  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
+  EXPECT_EQ(inventory.enumCalls, 0);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(inventory.keysOpened, 1);
+}
+
+TEST_F(PortDiscoveryTest, NoBridgeFindsNoPortAndShowsNothing) {
+  AddNtKeysOnly();
+  AddLegacyKey(0, kBridgeId8, "COM5");
+  inventory.devices.push_back({u"USB\\VID_1234&PID_0001\\OTHER"});
+  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
+  EXPECT_EQ(discovery.FindPortNumberLegacy(), kNoPort);
+  EXPECT_TRUE(ReadsOf(0).empty()) << "no driver key is read without a bridge";
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PortDiscoveryTest, LegacyScanReadsEveryKeyUntilAGapAndTheLastMatchWins) {
+  inventory.devices.push_back({kBridgeId});
+  AddLegacyKey(0, "USB\\VID_1234&PID_0001\\OTHER", "COM2");
+  AddLegacyKey(1, kBridgeId8, "COM4");
+  AddLegacyKey(2, kBridgeId8, "COM12");
+  AddLegacyKey(4, kBridgeId8, "COM9");  // past the gap at 0003: never reached
+  EXPECT_EQ(discovery.FindPortNumberLegacy(), 12);
+  EXPECT_EQ(ReadsOf(0), Ids{u"CRLowerDeviceID"});
+  EXPECT_EQ(ReadsOf(1), (Ids{u"CRLowerDeviceID", u"Portname"}));
+  EXPECT_EQ(ReadsOf(2), (Ids{u"CRLowerDeviceID", u"Portname"}));
+  EXPECT_TRUE(ReadsOf(4).empty());
+  EXPECT_EQ(inventory.keysOpened, 3);
+}
+
+TEST_F(PortDiscoveryTest, LegacyMatchIsExactAndNeedsAReadablePortName) {
+  struct Case {
+    const char* name;
+    std::string lowerId;
+    const char* portName;
+    std::int32_t number;
+  };
+  const Case cases[] = {
+      {"exact", kBridgeId8, "COM5", 5},
+      {"differs_in_case", "USB\\VID_10C4&PID_EA60\\silicon_laboratories-0001", "COM5", kNoPort},
+      {"longer", std::string(kBridgeId8) + "&1", "COM5", kNoPort},
+      {"shorter", "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-000", "COM5", kNoPort},
+      {"no_port_name", kBridgeId8, nullptr, kNoPort},
+      {"port_name_too_long", kBridgeId8, "COM5                                                     "
+                                         "                                                  ",
+       kNoPort},
+  };
+  for (const Case& c : cases) {
+    inventory = FakeInventory{};
+    inventory.devices.push_back({kBridgeId});
+    AddLegacyKey(0, c.lowerId, c.portName);
+    EXPECT_EQ(discovery.FindPortNumberLegacy(), c.number) << c.name;
+    EXPECT_EQ(inventory.keysOpened, 1) << c.name;
+    EXPECT_EQ(inventory.keysClosed, 1) << c.name;
+  }
+}
+
+TEST_F(PortDiscoveryTest, LegacyEarlierPortStandsWhenALaterMatchHasNoPortName) {
+  inventory.devices.push_back({kBridgeId});
+  AddLegacyKey(0, kBridgeId8, "COM4");
+  AddLegacyKey(1, kBridgeId8, nullptr);
+  EXPECT_EQ(discovery.FindPortNumberLegacy(), 4);
+}
+
+// An id longer than the first buffer is read again from the same key after the buffer
+// has grown, and the scan then moves on.
+TEST_F(PortDiscoveryTest, LegacyLongIdIsReadAgainFromTheSameKey) {
+  const std::u16string longBridge = u"USB\\VID_10C4&PID_EA60\\" + std::u16string(80, u'7') +
+                                    u"SILICON_LABORATORIES-0001";
+  inventory.devices.push_back({longBridge});
+  AddLegacyKey(0, ToUtf8(longBridge), "COM8");   // 128 bytes
+  AddLegacyKey(1, std::string(150, 'X'), "COM2");  // longer still
+  AddLegacyKey(2, kBridgeId8, "COM9");
+  EXPECT_EQ(discovery.FindPortNumberLegacy(), 8);
+  EXPECT_EQ(ReadsOf(0), (Ids{u"CRLowerDeviceID", u"CRLowerDeviceID", u"Portname"}));
+  EXPECT_EQ(ReadsOf(1), (Ids{u"CRLowerDeviceID", u"CRLowerDeviceID"}));
+  EXPECT_EQ(ReadsOf(2), Ids{u"CRLowerDeviceID"});
+  EXPECT_EQ(inventory.keysOpened, 3);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,405 @@
+#include "link/usb_uart.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/call_log.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_inventory.h"
+#include "fakes/fake_serial_device.h"
+
+namespace korvane {
+namespace {
+
+using testing::CallLog;
+using testing::FakeClock;
+using testing::FakeInventory;
+using testing::FakeSerialDevice;
+using Calls = std::vector<std::string>;
+
+constexpr char16_t kBridgeId[] = u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
+constexpr std::uint8_t kOld = 0xEE;  // what the buffers held before a connection
+
+class NoMessages final : public MessageSink {
+ public:
+  void ShowMessage(std::u16string_view) override { ++shown; }
+  int shown = 0;
+};
+
+// The device as the link sees it; lets a write report fewer bytes than it was given.
+class ShortWrites final : public SerialDevice {
+ public:
+  explicit ShortWrites(SerialDevice& inner) : inner_(inner) {}
+  std::optional<std::uint32_t> writtenCount;
+  PortHandle Open(const std::u16string& path) override { return inner_.Open(path); }
+  bool GetSettings(PortHandle p, LineSettings& s) override { return inner_.GetSettings(p, s); }
+  bool SetSettings(PortHandle p, const LineSettings& s) override { return inner_.SetSettings(p, s); }
+  void Purge(PortHandle p, std::uint32_t flags) override { inner_.Purge(p, flags); }
+  Transfer Read(PortHandle p, std::uint8_t* d, std::uint32_t n, std::uint32_t t) override {
+    return inner_.Read(p, d, n, t);
+  }
+  Transfer Write(PortHandle p, const std::uint8_t* d, std::uint32_t n, WriteStyle s) override {
+    Transfer t = inner_.Write(p, d, n, s);
+    if (writtenCount) t.count = *writtenCount;
+    return t;
+  }
+  void Close(PortHandle p) override { inner_.Close(p); }
+  bool IsLegacyFamily() override { return inner_.IsLegacyFamily(); }
+
+ private:
+  SerialDevice& inner_;
+};
+
+// One bridge, registered both as the NT family's drivers do (COM3) and as the old
+// family's driver does (COM5), so the port opened shows which discovery ran.
+class UsbUartTest : public ::testing::Test {
+ protected:
+  UsbUartTest() {
+    inventory.AddBridge(kBridgeId, u"COM3");
+    inventory.SetBytes(u"Enum\\SLABCR\\guid\\0000", u"CRLowerDeviceID",
+                       "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001");
+    inventory.SetBytes(u"Enum\\SLABCR\\guid\\0000", u"Portname", "COM5");
+    uart.rxBuffer.fill(kOld);
+    uart.txBuffer.fill(kOld);
+  }
+
+  // Connects, then forgets what that took so a test sees only what follows.
+  void ConnectQuietly() {
+    uart.Connect();
+    ASSERT_EQ(uart.portOpen, 1);
+    log.calls.clear();
+  }
+
+  CallLog log;
+  FakeClock clock{&log};
+  FakeSerialDevice device{clock, &log};
+  ShortWrites link{device};
+  FakeInventory inventory;
+  NoMessages messages;
+  PortDiscovery discovery{inventory, messages};
+  UsbUart uart{link, clock, discovery};
+};
+
+TEST(PortPath, NamesTheComPort) {
+  struct Case {
+    std::int32_t number;
+    const char16_t* path;
+  };
+  for (const Case& c : {Case{0, u"\\\\.\\COM0"}, Case{3, u"\\\\.\\COM3"}, Case{9, u"\\\\.\\COM9"},
+                        Case{10, u"\\\\.\\COM10"}, Case{12, u"\\\\.\\COM12"},
+                        Case{256, u"\\\\.\\COM256"}, Case{-1, u"\\\\.\\COMFFFFFFFF"},
+                        Case{-2, u"\\\\.\\COMFFFFFFFE"},
+                        Case{INT32_MIN, u"\\\\.\\COM80000000"},
+                        Case{INT32_MAX, u"\\\\.\\COM2147483647"}}) {
+    EXPECT_EQ(PortPath(c.number), c.path) << c.number;
+  }
+}
+
+TEST_F(UsbUartTest, ConnectOpensAndConfiguresInOrder) {
+  uart.Connect();
+  EXPECT_EQ(log.calls, (Calls{"open \\\\.\\COM3", "get-settings", "sleep 60", "set-settings 19200",
+                              "sleep 60", "purge 15"}));
+  EXPECT_EQ(uart.portOpen, 1);
+  EXPECT_EQ(uart.portHandle, FakeSerialDevice::kHandle);
+  EXPECT_EQ(uart.legacyMode, 0);
+
+  // Exactly the four line settings change; the driver's own record goes back untouched.
+  ASSERT_EQ(device.settingsWritten.size(), 1u);
+  const LineSettings& written = device.settingsWritten[0];
+  const LineSettings read = FakeSerialDevice::DriverSettings();
+  EXPECT_EQ(written.baudRate, 19200u);
+  EXPECT_EQ(written.byteSize, 8);
+  EXPECT_EQ(written.parity, kNoParity);
+  EXPECT_EQ(written.stopBits, kOneStopBit);
+  EXPECT_EQ(written.native, read.native);
+
+  for (std::size_t i = 0; i < uart.rxBuffer.size(); ++i)
+    EXPECT_EQ(uart.rxBuffer[i], i < 60 ? 0 : kOld) << "rxBuffer[" << i << "]";
+  for (std::size_t i = 0; i < uart.txBuffer.size(); ++i)
+    EXPECT_EQ(uart.txBuffer[i], i < 60 ? 0 : kOld) << "txBuffer[" << i << "]";
+}
+
+TEST_F(UsbUartTest, OldFamilyFindsItsPortThroughTheDriverKeys) {
+  device.legacyFamily = true;
+  uart.Connect();
+  EXPECT_EQ(device.openedPaths, std::vector<std::u16string>{u"\\\\.\\COM5"});
+  EXPECT_EQ(uart.legacyMode, 1);
+
+  // The family is tested again at every open attempt.
+  uart.Close();
+  device.legacyFamily = false;
+  uart.Connect();
+  EXPECT_EQ(device.openedPaths.back(), u"\\\\.\\COM3");
+  EXPECT_EQ(uart.legacyMode, 0);
+}
+
+TEST_F(UsbUartTest, SettingsThatCannotBeReadOrWrittenStillHoldThePort) {
+  struct Case {
+    bool getOk, setOk;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {false, true, {"open \\\\.\\COM3", "get-settings"}},
+      {true, false, {"open \\\\.\\COM3", "get-settings", "sleep 60", "set-settings 19200"}},
+  };
+  for (const Case& c : cases) {
+    CallLog caseLog;
+    FakeClock caseClock{&caseLog};
+    FakeSerialDevice caseDevice{caseClock, &caseLog};
+    caseDevice.getSettingsOk = c.getOk;
+    caseDevice.setSettingsOk = c.setOk;
+    UsbUart caseUart{caseDevice, caseClock, discovery};
+    caseUart.rxBuffer.fill(kOld);
+    caseUart.txBuffer.fill(kOld);
+
+    caseUart.Connect();
+    EXPECT_EQ(caseLog.calls, c.calls);
+    EXPECT_EQ(caseUart.portOpen, 1);
+    EXPECT_TRUE(caseDevice.purges.empty());
+    EXPECT_EQ(caseUart.rxBuffer[0], kOld);
+    EXPECT_EQ(caseUart.txBuffer[59], kOld);
+  }
+}
+
+TEST_F(UsbUartTest, FailedOpenHoldsNothing) {
+  device.present = false;
+  uart.Connect();
+  EXPECT_EQ(log.calls, Calls{"open \\\\.\\COM3"});
+  EXPECT_EQ(uart.portOpen, 0);
+  EXPECT_EQ(uart.portHandle, kInvalidPort);
+  uart.Close();
+  EXPECT_EQ(log.calls.size(), 1u) << "nothing to release";
+
+  // The next tick tries again.
+  device.present = true;
+  uart.Connect();
+  EXPECT_EQ(uart.portOpen, 1);
+}
+
+TEST_F(UsbUartTest, NoBridgeTriesAPathThatNamesNoPort) {
+  inventory.devices.clear();
+  device.present = false;
+  uart.Connect();
+  EXPECT_EQ(device.openedPaths, std::vector<std::u16string>{u"\\\\.\\COMFFFFFFFF"});
+  EXPECT_EQ(uart.portOpen, 0);
+}
+
+TEST_F(UsbUartTest, ConnectWhileHeldDoesNothing) {
+  ConnectQuietly();
+  uart.rxBuffer[0] = kOld;
+  uart.baudRate = kSlowBaud;
+  const int scans = inventory.listsOpened;
+  uart.Connect();
+  EXPECT_TRUE(log.calls.empty());
+  EXPECT_EQ(inventory.listsOpened, scans);
+  EXPECT_EQ(uart.rxBuffer[0], kOld);
+  EXPECT_EQ(uart.portOpen, 1);
+}
+
+TEST_F(UsbUartTest, ReceiveResults) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> waiting;
+    std::optional<Transfer> ending;  // how the read ends, when not by what is waiting
+    std::int32_t result;
+    bool purgedAll;
+  };
+  const Case cases[] = {
+      {"both_bytes", {0xD5, 0x01}, std::nullopt, kReceiveOk, false},
+      {"nothing", {}, std::nullopt, kReceiveTimedOut, true},
+      {"one_byte_of_two_then_time_out", {0xD5}, std::nullopt, kReceiveTimedOut, true},
+      {"ended_with_one_byte", {0xD5}, Transfer{true, 1}, kReceiveShort, false},
+  };
+  for (const Case& c : cases) {
+    ConnectQuietly();
+    device.purges.clear();
+    uart.rxBuffer[0] = 0x77;
+    uart.rxBuffer[1] = 0x77;
+    device.incoming.assign(c.waiting.begin(), c.waiting.end());
+    if (c.ending) device.scriptedReads.push_back(*c.ending);
+
+    EXPECT_EQ(uart.Receive(2, 300), c.result) << c.name;
+    EXPECT_EQ(log.calls.front(), "read 2 300") << c.name;
+    EXPECT_EQ(device.purges, c.purgedAll ? std::vector<std::uint32_t>{kPurgeAll}
+                                         : std::vector<std::uint32_t>{})
+        << c.name;
+    if (c.result == kReceiveOk) {
+      EXPECT_EQ(uart.rxBuffer[0], 0xD5);
+      EXPECT_EQ(uart.rxBuffer[1], 0x01);
+      EXPECT_EQ(uart.bytesRead, 2u);
+    }
+    uart.Close();
+  }
+}
+
+TEST_F(UsbUartTest, TimedOutReadLeavesTheEarlierReplyInPlace) {
+  ConnectQuietly();
+  uart.rxBuffer[0] = 0xD5;
+  const std::uint32_t before = clock.now;
+  EXPECT_EQ(uart.Receive(1, 1000), kReceiveTimedOut);
+  EXPECT_EQ(uart.rxBuffer[0], 0xD5);
+  EXPECT_EQ(clock.now - before, 1000u);
+}
+
+TEST_F(UsbUartTest, ReceiveNeverReadsMoreThanTheBufferHolds) {
+  ConnectQuietly();
+  device.incoming.assign(300, 0x42);
+  EXPECT_EQ(uart.Receive(251, 300), kReceiveTimedOut);
+  EXPECT_FALSE(log.Contains("read 251 300"));
+  EXPECT_EQ(uart.Receive(250, 300), kReceiveOk);
+  EXPECT_EQ(uart.rxBuffer[249], 0x42);
+}
+
+TEST_F(UsbUartTest, SendCommandDiscardsWhatArrivedBeforeIt) {
+  ConnectQuietly();
+  device.Queue({0x99});
+  EXPECT_EQ(uart.SendCommand(0x40), kSendOk);
+  EXPECT_EQ(log.calls, (Calls{"purge 8", "write 1"}));
+  EXPECT_EQ(device.writes.back(), std::vector<std::uint8_t>{0x40});
+  EXPECT_EQ(uart.txBuffer[0], 0x40);
+  EXPECT_EQ(uart.bytesWritten, 1u);
+  EXPECT_EQ(uart.Receive(1, 1000), kReceiveTimedOut) << "the stale byte is not a reply";
+}
+
+TEST_F(UsbUartTest, FailedOrShortWritesAreFailures) {
+  const std::uint8_t block[] = {0x00, 0x01, 0x55};
+  ConnectQuietly();
+  device.writesFail = true;
+  EXPECT_EQ(uart.SendCommand(0x40), kSendFailed);
+  const std::uint32_t before = clock.now;
+  EXPECT_EQ(uart.SendBlock(block, 3), kSendFailed);
+  EXPECT_EQ(clock.now, before) << "no pause after a failed block";
+  EXPECT_EQ(clock.sleeps, (std::vector<std::uint32_t>{60, 60})) << "only the connection's pauses";
+
+  device.writesFail = false;
+  link.writtenCount = 2;
+  EXPECT_EQ(uart.SendBlock(block, 3), kSendFailed);
+  std::uint32_t written = 0;
+  EXPECT_EQ(uart.WriteBytes(uart.portHandle, block, 3, written), kIoFailed);
+  EXPECT_EQ(written, 2u);
+  link.writtenCount = 0;
+  EXPECT_EQ(uart.SendCommand(0x40), kSendFailed);
+}
+
+TEST_F(UsbUartTest, SendBlockPausesAfterASuccessfulWrite) {
+  const std::uint8_t block[] = {0x00, 0x01, 0x55};
+  ConnectQuietly();
+  const std::uint32_t before = clock.now;
+  EXPECT_EQ(uart.SendBlock(block, 3), kSendOk);
+  EXPECT_EQ(log.calls, (Calls{"write 3", "sleep 100"}));
+  EXPECT_EQ(device.writes.back(), (std::vector<std::uint8_t>{0x00, 0x01, 0x55}));
+  EXPECT_GE(clock.now - before, 100u);
+}
+
+TEST_F(UsbUartTest, OldFamilyWritesPlainlyAndPausesBeforeEveryRead) {
+  device.legacyFamily = true;
+  ConnectQuietly();
+  device.Queue({0xD5, 0x01});
+  EXPECT_EQ(uart.SendCommand(0x40), kSendOk);
+  EXPECT_EQ(uart.Receive(2, 300), kReceiveTimedOut) << "the command purged the queued bytes";
+  device.Queue({0xD5, 0x01});
+  EXPECT_EQ(uart.Receive(2, 300), kReceiveOk);
+  EXPECT_EQ(log.calls, (Calls{"purge 8", "write-plain 1", "sleep 100", "read 2 300", "purge 15",
+                              "sleep 100", "read 2 300"}));
+}
+
+// After a failed open or a Close the handle still carries its old value; nothing may
+// reach the device through it.
+TEST_F(UsbUartTest, NothingReachesTheDeviceWithoutAHeldPort) {
+  const std::uint8_t block[] = {0x00, 0x00};
+  std::uint32_t count = 99;
+  auto expectNoDeviceCalls = [&](const char* when) {
+    log.calls.clear();
+    EXPECT_EQ(uart.SendCommand(0x40), kSendFailed) << when;
+    EXPECT_EQ(uart.SendBlock(block, 2), kSendFailed) << when;
+    EXPECT_EQ(uart.Receive(2, 300), kReceiveTimedOut) << when;
+    EXPECT_EQ(uart.WriteBytes(uart.portHandle, block, 2, count), kIoFailed) << when;
+    EXPECT_EQ(count, 0u) << when;
+    EXPECT_EQ(uart.ReadTimed(uart.portHandle, uart.rxBuffer.data(), 2, 300, count), kIoFailed)
+        << when;
+    uart.Purge(kPurgeAll);
+    EXPECT_TRUE(log.calls.empty()) << when;
+  };
+  expectNoDeviceCalls("before any connection");
+  uart.Connect();
+  uart.Close();
+  expectNoDeviceCalls("after Close");
+  device.present = false;
+  uart.Connect();
+  expectNoDeviceCalls("after a failed open");
+}
+
+TEST_F(UsbUartTest, SpeedAlternatesAfterThreeSilentCyclesInARow) {
+  struct Step {
+    std::int32_t chargerState;
+    std::int32_t failedPolls;
+    std::int32_t baudRate;
+    std::int32_t portOpen;
+  };
+  const Step steps[] = {
+      {kChargerNotReady, 1, kFastBaud, 1}, {kChargerNotReady, 2, kFastBaud, 1},
+      {kChargerReady, 0, kFastBaud, 1},  // a ready charger starts the count again
+      {kChargerNotReady, 1, kFastBaud, 1}, {kChargerUnknown, 2, kFastBaud, 1},
+      {kChargerNotReady, 0, kSlowBaud, 0},  // third in a row: released, slower
+      {kChargerNotReady, 1, kSlowBaud, 0}, {kChargerNotReady, 2, kSlowBaud, 0},
+      {kChargerNotReady, 0, kFastBaud, 0},  // switches back with no port held
+  };
+  ConnectQuietly();
+  uart.usbState = kUsbUp;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    uart.chargerState = steps[i].chargerState;
+    uart.AdvanceBaudCycle();
+    EXPECT_EQ(uart.failedPolls, steps[i].failedPolls) << "step " << i;
+    EXPECT_EQ(uart.baudRate, steps[i].baudRate) << "step " << i;
+    EXPECT_EQ(uart.portOpen, steps[i].portOpen) << "step " << i;
+    EXPECT_EQ(uart.usbState, kUsbUp) << "step " << i;
+  }
+  EXPECT_EQ(device.closes, 1);
+  EXPECT_EQ(log.calls, Calls{"close"});
+}
+
+TEST_F(UsbUartTest, NewSpeedTakesEffectAtTheNextOpen) {
+  ConnectQuietly();
+  uart.chargerState = kChargerNotReady;
+  for (int i = 0; i < 3; ++i) uart.AdvanceBaudCycle();
+  uart.Connect();
+  EXPECT_TRUE(log.Contains("set-settings 1200"));
+  EXPECT_EQ(device.settingsWritten.back().baudRate, 1200u);
+}
+
+TEST_F(UsbUartTest, CloseReleasesOnceAndKeepsTheOtherFields) {
+  ConnectQuietly();
+  uart.usbState = kUsbUp;
+  uart.chargerState = kChargerReady;
+  uart.Close();
+  uart.Close();
+  EXPECT_EQ(device.closes, 1);
+  EXPECT_EQ(log.calls, Calls{"close"});
+  EXPECT_EQ(uart.portOpen, 0);
+  EXPECT_EQ(uart.portHandle, FakeSerialDevice::kHandle);
+  EXPECT_EQ(uart.usbState, kUsbUp);
+  EXPECT_EQ(uart.chargerState, kChargerReady);
+  EXPECT_EQ(uart.baudRate, kFastBaud);
+}
+
+TEST_F(UsbUartTest, DestructionReleasesAHeldPortOnce) {
+  for (bool connect : {true, false}) {
+    CallLog caseLog;
+    FakeSerialDevice caseDevice{clock, &caseLog};
+    {
+      UsbUart caseUart{caseDevice, clock, discovery};
+      if (connect) caseUart.Connect();
+      caseLog.calls.clear();
+    }
+    EXPECT_EQ(caseLog.calls, connect ? Calls{"close"} : Calls{}) << connect;
+    EXPECT_EQ(caseDevice.closes, connect ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "image/firmware_image.h"
+#include "protocol/update_texts.h"
+#include "protocol_fixture.h"
+#include "ui/texts.h"
+
+namespace korvane::testing {
+
+// Found by argument lookup from inside the standard containers' comparisons.
+bool operator==(const FakeDialogHost::Box& a, const FakeDialogHost::Box& b) {
+  return a.text == b.text && a.caption == b.caption && a.type == b.type;
+}
+void PrintTo(const FakeDialogHost::Box& box, std::ostream* os) {
+  *os << ToUtf8(box.text) << " / " << (box.caption ? ToUtf8(*box.caption) : "(no caption)")
+      << " / " << box.type;
+}
+
+namespace {
+
+constexpr const char* kHandshake = "D6 D6 D6 D7 D6";
+constexpr const char* kClosing = "D4 D4 D4 D4 D4 D4";
+constexpr const char* kTwoBlocks = "0001AA0002BBCC";  // blocks of 3 and 4 bytes, length 7
+
+using Box = FakeDialogHost::Box;
+
+Box ConfirmBox() { return {std::u16string(kInstallUpdate), std::u16string(kBoxCaption),
+                           kMbOkCancel | kMbIconWarning}; }
+Box ErrorBox(std::u16string_view text) {
+  return {std::u16string(text), std::u16string(kBoxCaption), kMbIconError};
+}
+Box FailureBox(std::u16string_view text) { return {std::u16string(text), std::nullopt, kMbOk}; }
+
+// Hex digits for a block of `size` bytes (length field + filler).
+std::string BlockDigits(int size) {
+  char head[8];
+  std::snprintf(head, sizeof head, "%04X", size - 2);
+  return head + std::string(static_cast<std::size_t>(size - 2) * 2, '5');
+}
+
+class UpdateTest : public ProtocolFixture {
+ protected:
+  UpdateTest() {
+    OpenPort();
+    SetStates(kUsbUp, kChargerReady);
+    host.onMessageBox = [this](const Box& box) {
+      modeAtBox.push_back(dlg.uiMode);
+      EXPECT_TRUE(dlg.UpdateRunning());
+      if (onBox) onBox(box);
+    };
+  }
+
+  // As the click leaves it: mode Busy, then the update with a file of this content.
+  UpdateOutcome Run(const std::string& content) {
+    return RunPath(dir.Write("update.tp", content).u16string());
+  }
+  UpdateOutcome RunPath(const std::u16string& path) {
+    charger.Attach(device);
+    dlg.SetUiMode(Busy);
+    host.events.clear();
+    log.calls.clear();
+    const UpdateOutcome outcome = dlg.RunFirmwareUpdate(path);
+    EXPECT_FALSE(dlg.UpdateRunning());
+    EXPECT_EQ(dlg.uiMode, SelectFile);
+    return outcome;
+  }
+  bool Happened(const std::string& event) const {
+    return std::find(host.events.begin(), host.events.end(), event) != host.events.end();
+  }
+  std::ptrdiff_t At(const std::string& event) const {
+    return std::find(host.events.begin(), host.events.end(), event) - host.events.begin();
+  }
+  std::vector<std::u16string> ProgressTexts() { return host.textHistory[kProgressText]; }
+
+  TempDir dir;
+  std::vector<std::int32_t> modeAtBox;
+  std::function<void(const Box&)> onBox;  // runs inside each box, as a nested handler would
+};
+
+// Endings before the transfer: nothing sent, the timer never stopped.
+TEST_F(UpdateTest, EndingsBeforeTheTransfer) {
+  enum class File { Valid, Missing, TooLarge, Unreadable };
+  struct Case {
+    const char* name;
+    std::int32_t usb, chargerState;
+    File file;
+    int confirmAnswer;
+    std::vector<Box> boxes;
+    std::int32_t modeAtFirstBox;
+    UpdateOutcome outcome;
+  };
+  const Case cases[] = {
+      {"no USB link", kUsbDown, kChargerUnknown, File::Valid, kIdOk,
+       {ErrorBox(kConnectionError)}, Busy, UpdateOutcome::NotConnected},
+      {"charger not ready", kUsbUp, kChargerNotReady, File::Valid, kIdOk,
+       {ErrorBox(kConnectionError)}, SelectFile, UpdateOutcome::NotConnected},
+      {"no such file", kUsbUp, kChargerReady, File::Missing, kIdOk,
+       {ErrorBox(kReadFileError)}, Busy, UpdateOutcome::FileError},
+      {"cancelled", kUsbUp, kChargerReady, File::Valid, kIdCancel,
+       {ConfirmBox()}, Busy, UpdateOutcome::Cancelled},
+      {"more pairs than the image holds", kUsbUp, kChargerReady, File::TooLarge, kIdOk,
+       {ConfirmBox(), ErrorBox(kReadFileError)}, Busy, UpdateOutcome::FileError},
+      {"read fails mid-way", kUsbUp, kChargerReady, File::Unreadable, kIdOk,
+       {ConfirmBox(), ErrorBox(kReadFileError)}, Busy, UpdateOutcome::FileError},
+  };
+  const std::u16string valid = dir.Write("valid.tp", kTwoBlocks).u16string();
+  const std::u16string tooLarge =
+      dir.Write("large.tp", std::string(2 * (kImageCapacity + 1), '0')).u16string();
+  std::string capacity;  // four blocks of 65536 bytes fill the image exactly
+  for (int i = 0; i < 4; ++i) capacity += BlockDigits(65536);
+  const std::u16string atCapacity = dir.Write("capacity.tp", capacity).u16string();
+  // A folder opens for reading but every read of it fails.
+  const std::u16string unreadable = dir.path().u16string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.boxes.clear();
+    host.textHistory.clear();
+    modeAtBox.clear();
+    device.writes.clear();
+    SetStates(c.usb, c.chargerState);
+    host.boxAnswers = {c.confirmAnswer};
+    const std::u16string path = c.file == File::Valid      ? valid
+                                : c.file == File::Missing  ? (dir.path() / "none.tp").u16string()
+                                : c.file == File::TooLarge ? tooLarge
+                                                           : unreadable;
+    EXPECT_EQ(RunPath(path), c.outcome);
+    EXPECT_EQ(host.boxes, c.boxes);
+    ASSERT_FALSE(modeAtBox.empty());
+    EXPECT_EQ(modeAtBox[0], c.modeAtFirstBox);
+    EXPECT_EQ(Sent(device), "");
+    EXPECT_FALSE(Happened("killtimer 1"));
+    EXPECT_FALSE(Happened("settimer 1 500"));
+    EXPECT_TRUE(host.textHistory[kProgressText].empty());
+    EXPECT_EQ(dlg.uart.usbState, c.usb);
+    EXPECT_EQ(dlg.uart.chargerState, c.chargerState);
+  }
+  // The largest file the image holds is taken whole.
+  SetStates(kUsbUp, kChargerReady);
+  device.writes.clear();
+  EXPECT_EQ(RunPath(atCapacity), UpdateOutcome::Succeeded);
+  std::size_t blockBytes = 0;
+  for (const Bytes& write : device.writes)
+    if (write.size() > 1) blockBytes += write.size();
+  EXPECT_EQ(blockBytes, static_cast<std::size_t>(kImageCapacity));
+}
+
+// Every failure after the timer was stopped: the message with no caption, the timer
+// started again after it, then mode SelectFile; and exactly what reached the charger.
+TEST_F(UpdateTest, FailureEndings) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::map<std::size_t, Reply> replies;  // by write: 0-2 wake, 3 identify, 4 confirm, 5.. blocks
+    std::optional<std::size_t> failWritesFrom;
+    std::u16string_view message;
+    std::string sent;
+  };
+  const std::string hs = kHandshake;
+  const Reply none = std::nullopt;
+  const Case cases[] = {
+      {"first wake not written", kTwoBlocks, {}, 0, kWakeTxTimeover, ""},
+      {"third wake not written", kTwoBlocks, {}, 2, kWakeTxTimeover, "D6 D6"},
+      {"identify not written", kTwoBlocks, {}, 3, kIdentifyTxTimeover, "D6 D6 D6"},
+      {"charger never answers", kTwoBlocks, {{0, none}, {1, none}, {2, none}, {3, none}}, {},
+       kIdentifyWrongReply, "D6 D6 D6 D7"},
+      {"identify answered D7", kTwoBlocks, {{3, Bytes{0xD7}}}, {}, kIdentifyWrongReply,
+       "D6 D6 D6 D7"},
+      {"confirm not written", kTwoBlocks, {}, 4, kWakeTxTimeover, "D6 D6 D6 D7"},
+      {"confirm answered D8", kTwoBlocks, {{4, Bytes{0xD8}}}, {}, kConfirmWrongReply, hs},
+      {"confirm unanswered", kTwoBlocks, {{4, none}}, {}, kConfirmWrongReply, hs},
+      {"block not written", kTwoBlocks, {}, 5, kBlockWriteError, hs},
+      {"block unanswered", kTwoBlocks, {{5, none}}, {}, kBlockNoAck, hs + " 0001AA"},
+      {"block CRC error", kTwoBlocks, {{5, Bytes{0x12}}}, {}, kBlockCrcErrorText, hs + " 0001AA"},
+      {"second block CRC error", kTwoBlocks, {{6, Bytes{0x12}}}, {}, kBlockCrcErrorText,
+       hs + " 0001AA 0002BBCC"},
+      {"four unusable replies", kTwoBlocks,
+       {{5, Bytes{0x13}}, {6, Bytes{0x00}}, {7, Bytes{0xFF}}, {8, Bytes{0x13}}}, {},
+       kBlockResendLimit, hs + " 0001AA 0001AA 0001AA 0001AA"},
+      {"second block runs past the end", "0001AA0005BBCC", {}, {}, kByteCountError,
+       hs + " 0001AA"},
+      {"one byte left after the last block", "0001AAFF", {}, {}, kByteCountError, hs + " 0001AA"},
+      {"first block runs past the end", "FFFFAA", {}, {}, kByteCountError, hs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.writes.clear();
+    device.writesFail = false;
+    host.boxes.clear();
+    charger.replyAt = c.replies;
+    charger.failWritesFrom = c.failWritesFrom;
+
+    EXPECT_EQ(Run(c.file), UpdateOutcome::Failed);
+    EXPECT_EQ(host.boxes, (std::vector<Box>{ConfirmBox(), FailureBox(c.message)}));
+    EXPECT_EQ(Sent(device), c.sent);
+    const std::string box = "box " + ToUtf8(c.message);
+    EXPECT_LT(At("killtimer 1"), At(box));
+    EXPECT_LT(At(box), At("settimer 1 500"));
+    EXPECT_LT(At("settimer 1 500"), At("show 1005 1"));
+    EXPECT_EQ(host.timers.count(kMonitorTimerId), 1u);
+    EXPECT_EQ(dlg.uart.usbState, kUsbUp);
+    EXPECT_EQ(dlg.uart.chargerState, kChargerReady);
+  }
+}
+
+TEST_F(UpdateTest, ProgressAndSuccessSequence) {
+  std::vector<UpdateProgress> atPump;
+  host.onPump = [&] { atPump.push_back(dlg.progress); };
+
+  ASSERT_EQ(Run(BlockDigits(100) + BlockDigits(100) + BlockDigits(50)), UpdateOutcome::Succeeded);
+
+  EXPECT_EQ(ProgressTexts(), (std::vector<std::u16string>{
+                                 u" ", u"Transferring...0%", u"Transferring...40%",
+                                 u"Transferring...80%", u"100% Complete", u"Checking...",
+                                 u"Updated Successfully!"}));
+  ASSERT_EQ(atPump.size(), 3u);
+  for (std::size_t i = 0; i < atPump.size(); ++i) {
+    EXPECT_TRUE(atPump[i].running);
+    EXPECT_EQ(atPump[i].acknowledgedBytes, static_cast<std::int32_t>(i * 100));
+    EXPECT_EQ(atPump[i].length, 250);
+  }
+  EXPECT_EQ(dlg.progress.acknowledgedBytes, 250);
+  EXPECT_EQ(host.timers.count(kMonitorTimerId), 1u);
+  EXPECT_TRUE(host.boxes.size() == 1 && host.boxes[0] == ConfirmBox());
+
+  // One block attempt, in order: text shown, both directions purged, messages let
+  // through, then the block, its pause and the wait for the charger's answer.
+  const auto first = std::find(log.calls.begin(), log.calls.end(), "text 1006 Transferring...0%");
+  ASSERT_NE(first, log.calls.end());
+  EXPECT_EQ(std::vector<std::string>(first, first + 7),
+            (std::vector<std::string>{"text 1006 Transferring...0%", "update", "purge 15", "pump",
+                                      "write 100", "sleep 100", "read 1 2000"}));
+
+  // The timer stops before anything is sent; the ending waits without letting messages run.
+  EXPECT_EQ(Calls({"text 1006", "killtimer", "sleep 1000", "sleep 5000", "settimer", "show 1005",
+                   "pump", "purge 15"}),
+            (std::vector<std::string>{
+                "text 1006  ", "killtimer 1", "purge 15", "text 1006 Transferring...0%",
+                "purge 15", "pump", "text 1006 Transferring...40%", "purge 15", "pump",
+                "text 1006 Transferring...80%", "purge 15", "pump", "text 1006 100% Complete",
+                "sleep 1000", "text 1006 Checking...", "text 1006 Updated Successfully!",
+                "sleep 5000", "show 1005 1", "settimer 1 500"}));
+  EXPECT_LT(std::find(log.calls.begin(), log.calls.end(), "killtimer 1"),
+            std::find(log.calls.begin(), log.calls.end(), "write 1"));
+}
+
+TEST_F(UpdateTest, UnusableRepliesResendTheSameBlock) {
+  // Each block gets its three unusable replies: the count starts again for the next one.
+  for (std::size_t write = 5; write < 13; ++write) {
+    const bool accepted = write == 8 || write == 12;
+    charger.replyAt[write] = Bytes{static_cast<std::uint8_t>(accepted ? 0x11 : 0x13)};
+  }
+  ASSERT_EQ(Run(kTwoBlocks), UpdateOutcome::Succeeded);
+  EXPECT_EQ(Sent(device), std::string(kHandshake) + " 0001AA 0001AA 0001AA 0001AA" +
+                              " 0002BBCC 0002BBCC 0002BBCC 0002BBCC " + kClosing);
+  const auto texts = ProgressTexts();
+  EXPECT_EQ(std::vector<std::u16string>(texts.begin() + 1, texts.begin() + 6),
+            (std::vector<std::u16string>{u"Transferring...0%", u"Transferring...0%",
+                                         u"Transferring...0%", u"Transferring...0%",
+                                         u"Transferring...42%"}));
+}
+
+// An image without blocks: the handshake, then straight to the success ending.
+TEST_F(UpdateTest, EmptyImage) {
+  for (const std::string content : {"", "A", "\r\n"}) {
+    SCOPED_TRACE(content);
+    device.writes.clear();
+    host.textHistory.clear();
+    EXPECT_EQ(Run(content), UpdateOutcome::Succeeded);
+    EXPECT_EQ(Sent(device), std::string(kHandshake) + " " + kClosing);
+    EXPECT_EQ(ProgressTexts(),
+              (std::vector<std::u16string>{u" ", u"100% Complete", u"Checking...",
+                                           u"Updated Successfully!"}));
+    EXPECT_EQ(host.pumps, 0);
+  }
+}
+
+// The closing check reads one more byte after 0xD1, 0xD5 or 0xD6; nothing it hears
+// changes the outcome.
+TEST_F(UpdateTest, ClosingCheckFollowUps) {
+  struct Case {
+    Reply reply;
+    std::ptrdiff_t followUps;
+  };
+  const Case cases[] = {{Bytes{0xD1, 0x00}, 6}, {Bytes{0xD5, 0x00}, 6}, {Bytes{0xD6}, 6},
+                        {Bytes{0xD4, 0x00}, 0}, {std::nullopt, 0}};
+  for (const Case& c : cases) {
+    if (c.reply) charger.commandReplies[0xD4] = *c.reply;
+    else charger.commandReplies.erase(0xD4);
+    EXPECT_EQ(Run(kTwoBlocks), UpdateOutcome::Succeeded);
+    EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "read 1 500"), 6);
+    EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "read 1 10"), c.followUps);
+  }
+}
+
+// Ticks go on inside the boxes before the timer is stopped; the update does not test
+// the states again after the confirmation.
+TEST_F(UpdateTest, TimerTickInsideBoxes) {
+  struct Case {
+    const char* name;
+    std::int32_t chargerState;
+    Reply pollReply;
+    UpdateOutcome outcome;
+    std::int32_t chargerAfter;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"charger drops out while the confirmation is open", kChargerReady, std::nullopt,
+       UpdateOutcome::Succeeded, kChargerNotReady,
+       std::string("D4 ") + kHandshake + " 0001AA 0002BBCC " + kClosing},
+      {"charger becomes ready while the connection error is open", kChargerNotReady,
+       Bytes{0xD5, 0x00}, UpdateOutcome::NotConnected, kChargerReady, "D4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.writes.clear();
+    SetStates(kUsbUp, c.chargerState);
+    if (c.pollReply) charger.commandReplies[0xD4] = *c.pollReply;
+    else charger.commandReplies.erase(0xD4);
+    bool ticked = false;
+    onBox = [&](const Box&) {
+      if (!ticked) {
+        ticked = true;
+        dlg.OnTimer(kMonitorTimerId);
+      }
+    };
+    EXPECT_EQ(Run(kTwoBlocks), c.outcome);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(dlg.uart.chargerState, c.chargerAfter);
+    EXPECT_EQ(Sent(device), c.sent);
+  }
+}
+
+TEST_F(UpdateTest, PathThatCannotNameAFile) {
+  EXPECT_EQ(RunPath(std::u16string(u"update\0.tp", 10)), UpdateOutcome::FileError);
+  EXPECT_EQ(RunPath(std::u16string(1, char16_t{0xD800})), UpdateOutcome::FileError);
+  EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox(kReadFileError), ErrorBox(kReadFileError)}));
+  EXPECT_EQ(Sent(device), "");
+}
+
+}  // namespace
+}  // namespace korvane::testing

@@ -1,0 +1,135 @@
+// A main window wired to fakes, with a charger played on the fake serial line, for the
+// monitor and firmware update tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fakes/call_log.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_dialog_host.h"
+#include "fakes/fake_inventory.h"
+#include "fakes/fake_serial_device.h"
+#include "ui/korvane_charger_dlg.h"
+
+namespace korvane::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+using Reply = std::optional<Bytes>;  // nullopt: the charger stays silent
+
+// Answers every write as a charger in update mode would, unless told otherwise for a
+// particular write (counted from 0 over everything written).
+struct PlayedCharger {
+  std::map<std::uint8_t, Bytes> commandReplies{
+      {0xD4, {0xD5, 0x00}},
+      {0xD6, {0xD7}},
+      {0xD7, {0xD8, 0x00, 1, 5, 2, 0x00, 0x00}},  // version 1.05-C; first byte for the handshake
+  };
+  Bytes blockReply{0x11};
+  std::map<std::size_t, Reply> replyAt;
+  std::optional<std::size_t> failWritesFrom;  // this write and every later one fails
+
+  void Attach(FakeSerialDevice& device) {
+    if (failWritesFrom == 0u) device.writesFail = true;
+    device.onWrite = [this](FakeSerialDevice& d, const Bytes& written) {
+      const std::size_t index = d.writes.size() - 1;
+      if (failWritesFrom && d.writes.size() >= *failWritesFrom) d.writesFail = true;
+      Reply reply;
+      if (auto it = replyAt.find(index); it != replyAt.end()) {
+        reply = it->second;
+      } else if (written.size() > 1) {
+        reply = blockReply;
+      } else if (auto c = commandReplies.find(written[0]); c != commandReplies.end()) {
+        reply = c->second;
+      }
+      if (reply) d.incoming.insert(d.incoming.end(), reply->begin(), reply->end());
+    };
+  }
+};
+
+// Everything written, one hex word per write: "D6 D6 D6 D7 D6 0001AA".
+inline std::string Sent(const FakeSerialDevice& device) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const Bytes& write : device.writes) {
+    if (!out.empty()) out += ' ';
+    for (std::uint8_t b : write) {
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    }
+  }
+  return out;
+}
+
+// A folder of its own under the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("korvane-protocol-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::filesystem::path Write(const std::string& name, const std::string& content) const {
+    const auto file = path_ / name;
+    std::ofstream(file, std::ios::binary) << content;
+    return file;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class ProtocolFixture : public ::testing::Test {
+ protected:
+  ProtocolFixture() { dlg.indicatorArea = kIndicatorArea; }
+
+  // The port as Connect leaves it after a successful open.
+  void OpenPort() {
+    device.isOpen = true;
+    dlg.uart.portHandle = FakeSerialDevice::kHandle;
+    dlg.uart.portOpen = 1;
+  }
+  void SetStates(std::int32_t usb, std::int32_t chargerState, std::int32_t pending = 0) {
+    dlg.uart.usbState = usb;
+    dlg.uart.chargerState = chargerState;
+    dlg.uart.versionPending = pending;
+  }
+  // The calls of the log that start with one of the prefixes, in order.
+  std::vector<std::string> Calls(std::initializer_list<std::string> prefixes) const {
+    std::vector<std::string> out;
+    for (const auto& call : log.calls)
+      for (const auto& p : prefixes)
+        if (call.rfind(p, 0) == 0) {
+          out.push_back(call);
+          break;
+        }
+    return out;
+  }
+
+  CallLog log;
+  FakeClock clock{&log};
+  FakeDialogHost host{&log};
+  FakeSerialDevice device{clock, &log};
+  FakeInventory inventory;
+  CKorvaneChargerDlg dlg{host, device, clock, inventory};
+  PlayedCharger charger;
+};
+
+}  // namespace korvane::testing

@@ -1,0 +1,34 @@
+#include "device_registration.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "link/posix/device_entries.h"
+
+namespace korvane::sim {
+
+std::string EntryName() { return "korvane-sim-" + std::to_string(::getpid()); }
+
+DeviceRegistration::~DeviceRegistration() { Remove(); }
+
+bool DeviceRegistration::Register(const std::string& directory, const std::string& instanceId,
+                                  const std::string& terminalPath, std::string& error) {
+  Remove();
+  const std::filesystem::path dir = directory.empty() ? DevicesDirectory() : std::filesystem::path(directory);
+  file_ = RegisterDeviceEntry(dir, EntryName(), DeviceEntry{instanceId, terminalPath});
+  if (file_.empty()) {
+    error = "cannot write a device entry in " + dir.string();
+    return false;
+  }
+  return true;
+}
+
+void DeviceRegistration::Remove() {
+  if (file_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(file_, ignored);
+  file_.clear();
+}
+
+}  // namespace korvane::sim
