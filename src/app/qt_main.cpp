@@ -1,10 +1,8 @@
 // korvane-charger-update: the Linux desktop program. One window over the charger's USB
-// bridge; it ends when the window closes.
+// bridge; it takes no arguments of its own and ends when the window closes.
 #include <QApplication>
 
-#include "link/posix/linux_inventory.h"
-#include "link/posix/posix_clock.h"
-#include "link/posix/posix_serial_device.h"
+#include "app/linux_link.h"
 #include "ui/qt/desktop_window.h"
 
 int main(int argc, char** argv) {
@@ -12,10 +10,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("korvane-charger-update"));
   QGuiApplication::setDesktopFileName(QStringLiteral("korvane-charger-update"));
 
-  korvane::LinuxInventory inventory;
-  korvane::PosixSerialDevice device(inventory);
-  korvane::PosixClock clock;
-  korvane::DesktopWindow window(device, clock, inventory);
+  korvane::LinuxLink link;
+  korvane::DesktopWindow window(link.Device(), link.Clock(), link.Inventory());
   window.Start();
   return QApplication::exec();
 }
