@@ -9,6 +9,12 @@ if(KORVANE_SANITIZE AND NOT WIN32)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The Windows programs carry their runtime inside: the release needs no DLLs beside it,
+# and the test runners start under Wine without a search path for the compiler's DLLs.
+if(WIN32)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
 # A test executable made of every *_test.cpp in a folder.
 function(korvane_test_folder name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*_test.cpp)
@@ -19,5 +25,21 @@ function(korvane_test_folder name folder)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   korvane_strict(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(CMAKE_CROSSCOMPILING)
+    # Listing the cases would start Wine at build time; run the whole runner as one test.
+    add_test(NAME ${name} COMMAND ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+# Adds every subfolder of the current folder that describes its own build, so a new
+# group of tests or benchmarks needs no edit here.
+function(korvane_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
 endfunction()

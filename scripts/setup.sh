@@ -8,10 +8,10 @@ want=${1:-all}
 core=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libcli11-dev
       clang libclang-rt-14-dev valgrind socat)
 desktop=(qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick xdotool
-         fonts-noto-cjk fonts-dejavu-core xdg-utils libxkbcommon-x11-0 libxcb-cursor0
+         fonts-noto-cjk fonts-dejavu-core fonts-dejavu-extra xdg-utils libxkbcommon-x11-0 libxcb-cursor0
          libxcb-icccm4 libxcb-image0 libxcb-keysyms1 libxcb-randr0 libxcb-render-util0
          libxcb-shape0 libxcb-xinerama0 libxcb-xkb1)
-windows=(mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
+windows=(mingw-w64 fonts-wine g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 python3
          xvfb xauth imagemagick xdotool fonts-noto-cjk)
 
 case "$want" in

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -85,7 +86,6 @@ void Title(QPainter& p, QRect box) {
   QTransform mirror;
   mirror.translate(0, mirrorTop + (box.top() + letters));
   mirror.scale(1, -1);
-  mirror.translate(0, 0);
   QLinearGradient fade(0, mirrorTop, 0, mirrorTop + mirrorRows);
   fade.setColorAt(0, QColor(232, 24, 32, 110));
   fade.setColorAt(1, QColor(232, 24, 32, 28));

@@ -1,10 +1,11 @@
 // Draws the window's pictures and the application icon and writes them in the formats the
 // Windows resources use, so both desktop programs show the same art.
-//   korvane-draw-art <res folder>   writes bitmaps/*.bmp and icons/app.ico under it
+//   korvane-draw-art <res folder>   writes bitmaps/*.bmp, icons/app.ico and the PNG icon under it
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "image_files.h"
@@ -27,7 +28,12 @@ int main(int argc, char** argv) {
     WriteBmp24(DrawLamp(false), res.filePath("bitmaps/lamp_unlit.bmp"));
     WriteBmp24(DrawLabel("SELECT FIRMWARE FILE"), res.filePath("bitmaps/label_select.bmp"));
     WriteBmp24(DrawLabel("SEND FIRMWARE DATA"), res.filePath("bitmaps/label_send.bmp"));
-    WriteIco32(DrawAppIcon(), res.filePath("icons/app.ico"));
+    const QImage icon = DrawAppIcon();
+    WriteIco32(icon, res.filePath("icons/app.ico"));
+    // The same icon for the Linux desktop's icon theme.
+    if (!icon.save(res.filePath("icons/korvane-charger-update.png"), "PNG")) {
+      throw std::runtime_error("cannot write the PNG icon");
+    }
 
     int misplaced = 0;
     for (const ElementCheck& c : checks) {

@@ -1,5 +1,8 @@
 // korvane-update: the charger updater for scripts, SSH sessions and machines without a
 // desktop. It hosts the same main window object as the desktop programs.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -41,9 +44,35 @@ std::uint32_t WaitMs(const ChargerArguments& args) {
   return static_cast<std::uint32_t>(args.waitSeconds * 1000.0);
 }
 
+// The window names files in UTF-16, while a Linux file name is any bytes. A name that
+// does not survive the conversion reaches the update as the name of a descriptor held
+// open on the file, so every file the user can name can be installed.
+class UpdateFileName {
+ public:
+  explicit UpdateFileName(const std::string& name) : path_(korvane::FromUtf8(name)) {
+    if (korvane::ToUtf8(path_) == name) return;
+    fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ >= 0) path_ = korvane::FromUtf8("/proc/self/fd/" + std::to_string(fd_));
+  }
+  ~UpdateFileName() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UpdateFileName(const UpdateFileName&) = delete;
+  UpdateFileName& operator=(const UpdateFileName&) = delete;
+
+  const std::u16string& Path() const { return path_; }
+
+ private:
+  std::u16string path_;
+  int fd_ = -1;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the output that goes away (`| head`) must not end an update halfway:
+  // the output is lost, the update goes on and its exit code still tells the outcome.
+  ::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"korvane-update: installs firmware updates (*.tp files) on a Korvane charger\n"
                "connected through its USB bridge, and reads the charger's firmware version."};
   app.footer(kExitCodeHelp);
@@ -89,8 +118,13 @@ int main(int argc, char** argv) {
   options.assumeYes = assumeYes;
   options.interactive = ::isatty(STDIN_FILENO) != 0;
   options.progressBar = ::isatty(STDOUT_FILENO) != 0;
+  winsize size{};
+  if (options.progressBar && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    options.columns = size.ws_col;
+  }
   korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), stdout,
                                   stderr);
   if (*info) return session.PrintVersion(WaitMs(args));
-  return session.Flash(korvane::FromUtf8(flashFile), WaitMs(args));
+  const UpdateFileName file(flashFile);
+  return session.Flash(file.Path(), WaitMs(args));
 }

@@ -94,8 +94,10 @@ std::filesystem::path RegisterDeviceEntry(const std::filesystem::path& dir, std:
   std::filesystem::create_directories(dir, ec);
   if (ec) return {};
   ::chmod(dir.c_str(), 0700);
-  const auto target = dir / (std::string(name) + ".device");
-  const auto temporary = dir / ("." + std::string(name) + ".device.tmp");
+  std::string fileName(name);
+  fileName += ".device";
+  const auto target = dir / fileName;
+  const auto temporary = dir / ("." + fileName + ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << "instance-id=" << entry.instanceId << "\npath=" << entry.path << "\n";

@@ -1,17 +1,39 @@
 #include "ui/console/console_host.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "protocol/update_texts.h"
 #include "util/utf.h"
 
 namespace korvane {
 namespace {
-constexpr int kBarWidth = 30;
+
+constexpr int kWidestBar = 30;
+constexpr int kNarrowestBar = 10;  // below this the bar is left out and the figures stay
+constexpr std::u16string_view kTransferring = u"Transferring";
+
+// "42 s", or "36 min 05 s" for the long transfers of a slow line.
+std::string Duration(std::uint64_t seconds) {
+  char text[32];
+  if (seconds < 60) {
+    std::snprintf(text, sizeof text, "%u s", static_cast<unsigned>(seconds));
+  } else {
+    std::snprintf(text, sizeof text, "%u min %02u s", static_cast<unsigned>(seconds / 60),
+                  static_cast<unsigned>(seconds % 60));
+  }
+  return text;
 }
+
+}  // namespace
 
 ConsoleHost::ConsoleHost(const ConsoleOptions& options, Clock& clock, std::FILE* out, std::FILE* err)
     : options_(options), clock_(clock), out_(out), err_(err) {}
+
+bool ConsoleHost::ShowingTransfer() const {
+  return window_ != nullptr && window_->progress.running && lastProgressText_.starts_with(kTransferring);
+}
 
 void ConsoleHost::SetControlText(int id, std::u16string_view text) {
   if (id == kVersionText) {
@@ -19,45 +41,65 @@ void ConsoleHost::SetControlText(int id, std::u16string_view text) {
     return;
   }
   if (id != kProgressText || text == lastProgressText_) return;
+  // The transfer is over once the text moves on from the percentages: the bar shows
+  // where it ended (every byte, after a successful transfer) before its line is closed.
+  if (barShown_ && !text.starts_with(kTransferring)) DrawProgressBar();
   lastProgressText_ = text;
-  if (text == kProgressCleared) return;  // the update clears the line before it starts
-  const bool transferring = window_ != nullptr && window_->progress.running &&
-                            text.substr(0, 12) == u"Transferring";
-  if (transferring && !transferTimed_) {
+  if (text == kProgressCleared) {  // the update clears the line before it starts
+    transferTimed_ = false;
+    return;
+  }
+  if (ShowingTransfer() && !transferTimed_) {
     transferStart_ = clock_.TickCount();
     transferTimed_ = true;
   }
-  if (options_.progressBar && transferring) return;  // the bar is drawn at UpdateWindow
+  if (options_.progressBar && ShowingTransfer()) return;  // the bar is drawn at UpdateWindow
   EndProgressLine();
   std::fprintf(out_, "%s\n", ToUtf8(text).c_str());
   std::fflush(out_);
 }
 
 void ConsoleHost::UpdateWindow() {
-  if (options_.progressBar && window_ != nullptr && window_->progress.running &&
-      lastProgressText_.substr(0, 12) == u"Transferring") {
-    DrawProgressBar();
-  }
+  if (options_.progressBar && ShowingTransfer()) DrawProgressBar();
 }
 
 void ConsoleHost::DrawProgressBar() {
   const UpdateProgress& p = window_->progress;
-  const long long done = p.acknowledgedBytes;
-  const long long total = p.length > 0 ? p.length : 1;
-  const int percent = static_cast<int>(done * 100 / total);
-  const int filled = static_cast<int>(done * kBarWidth / total);
-  char bar[kBarWidth + 1];
-  for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
-  bar[kBarWidth] = 0;
-  const double elapsed = static_cast<double>(clock_.TickCount() - transferStart_) / 1000.0;
-  char left[32] = "";
-  if (done > 0) {
-    const double remaining = elapsed * static_cast<double>(total - done) / static_cast<double>(done);
-    std::snprintf(left, sizeof left, ", %.0f s left", remaining);
+  if (p.length <= 0) return;
+  const long long total = p.length;
+  const long long done = std::min<long long>(p.acknowledgedBytes, total);
+  const std::uint64_t elapsedMs = clock_.TickCount() - transferStart_;
+
+  std::string timing;
+  if (done == total) {
+    timing = " in " + Duration((elapsedMs + 500) / 1000);
+  } else if (done > 0) {
+    const auto leftMs = static_cast<std::uint64_t>(static_cast<double>(elapsedMs) *
+                                                   static_cast<double>(total - done) /
+                                                   static_cast<double>(done));
+    timing = ", " + Duration((leftMs + 500) / 1000) + " left";
   }
-  std::fprintf(out_, "\r[%s] %3d%%  %lld/%lld bytes%s   ", bar, percent, done,
-               static_cast<long long>(p.length), left);
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "%3d%%  %lld/%lld bytes%s", static_cast<int>(done * 100 / total),
+                done, total, timing.c_str());
+
+  // The line stays short of the last column: a terminal that wraps it would leave each
+  // redraw on a line of its own.
+  const int room = options_.columns - 1 - static_cast<int>(std::strlen(figures)) - 3;
+  const int width = std::min(kWidestBar, room);
+  std::string line;
+  if (width >= kNarrowestBar) {
+    const auto filled = static_cast<int>(done * width / total);
+    line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(width - filled), '.') + "] ";
+  }
+  line += figures;
+  // Blank whatever a longer previous line left behind.
+  const std::size_t drawn = line.size();
+  if (drawn < barLineLength_) line.append(barLineLength_ - drawn, ' ');
+  std::fprintf(out_, "\r%s", line.c_str());
   std::fflush(out_);
+  barLineLength_ = drawn;
   barShown_ = true;
 }
 
@@ -65,6 +107,7 @@ void ConsoleHost::EndProgressLine() {
   if (barShown_) {
     std::fputc('\n', out_);
     barShown_ = false;
+    barLineLength_ = 0;
   }
 }
 
@@ -79,8 +122,10 @@ int ConsoleHost::MessageBox(std::u16string_view text, std::optional<std::u16stri
       declined_ = true;
       return kIdCancel;
     }
-    std::fprintf(out_, "%s [y/N] ", ToUtf8(text).c_str());
-    std::fflush(out_);
+    // Asked where the user reads it: with stdout sent to a file, on stderr.
+    std::FILE* ask = options_.progressBar ? out_ : err_;
+    std::fprintf(ask, "%s [y/N] ", ToUtf8(text).c_str());
+    std::fflush(ask);
     char answer[16] = "";
     if (std::fgets(answer, sizeof answer, stdin) != nullptr &&
         (answer[0] == 'y' || answer[0] == 'Y')) {

@@ -20,6 +20,7 @@ struct ConsoleOptions {
   bool assumeYes = false;      // answer "Install Update?" with OK
   bool interactive = false;    // stdin is a terminal: the question may be asked
   bool progressBar = false;    // stdout is a terminal: redraw one line
+  int columns = 80;            // the terminal's width, which the bar's line must not reach
 };
 
 class ConsoleHost final : public DialogHost {
@@ -65,6 +66,7 @@ class ConsoleHost final : public DialogHost {
  private:
   void DrawProgressBar();
   void EndProgressLine();
+  bool ShowingTransfer() const;
 
   ConsoleOptions options_;
   Clock& clock_;
@@ -78,6 +80,7 @@ class ConsoleHost final : public DialogHost {
   bool timerRunning_ = false;
   bool declined_ = false;
   bool barShown_ = false;
+  std::size_t barLineLength_ = 0;  // what the next redraw has to cover
   std::uint32_t transferStart_ = 0;
   bool transferTimed_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -114,9 +115,12 @@ TEST_F(UpdateTest, EndingsBeforeTheTransfer) {
   std::string capacity;  // four blocks of 65536 bytes fill the image exactly
   for (int i = 0; i < 4; ++i) capacity += BlockDigits(65536);
   const std::u16string atCapacity = dir.Write("capacity.tp", capacity).u16string();
-  // A folder opens for reading but every read of it fails.
+  // A folder opens for reading but every read of it fails (on Linux; Windows opens no
+  // folder as a file, so there the case cannot be made this way).
   const std::u16string unreadable = dir.path().u16string();
+  const bool folderOpens = std::ifstream(dir.path(), std::ios::binary).is_open();
   for (const Case& c : cases) {
+    if (c.file == File::Unreadable && !folderOpens) continue;
     SCOPED_TRACE(c.name);
     host.boxes.clear();
     host.textHistory.clear();

@@ -1,0 +1,410 @@
+// update_benchmark: how close a full firmware update by korvane-update comes to the
+// least time the charger protocol allows for the image, and how much processor time
+// the updater spends on it. Not a test: it runs for half a minute (minutes with
+// --line-rate) and prints figures.
+//
+// Build it without sanitizers and with optimisation, then run it from anywhere:
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TESTS=OFF -DKORVANE_DESKTOP=OFF
+//   ninja -C build-bench update_benchmark korvane-update korvane-charger-sim
+//   build-bench/bench/update_benchmark              # a line with no delay
+//   build-bench/bench/update_benchmark --line-rate  # every byte at 19200 baud
+//
+// Options:
+//   --blocks N        blocks in the generated image (default 250)
+//   --block-bytes L   content bytes per block (default 1000; the image must fit the
+//                     262144-byte store)
+//   --line-rate       the simulator paces every byte at the line speed, both ways
+//   --speed BAUD      the charger's line speed, 19200 or 1200 (default 19200)
+//   --updater PATH, --simulator PATH   other builds of the two programs
+//
+// One run: the image is written as an update file; the simulator is started in a
+// private runtime folder with --record; korvane-update runs `flash FILE --yes` on a
+// pseudo-terminal (so its progress bar is drawn as for a user), and its output is read
+// as it comes. The update is timed from the updater's "Charger ready" line (the
+// connection monitor has found the charger, and the update starts at once) to its exit.
+// The protocol's own minimum for the image is the sum of what the updater must wait:
+//   100 ms after each block, 1000 ms after the transfer and 5000 ms after the check,
+//   the closing check as the simulator answers it (its first poll after a transfer is
+//   told from a block's first byte by 50 ms of silence; later ones are answered at once),
+//   and with --line-rate the line time of every byte each way (ten bits per byte):
+//   the handshake's five commands and replies, every block and its reply, and the
+//   closing check's six polls and their two-byte replies.
+// With --line-rate a second least time is printed as well: a pseudo-terminal takes a
+// whole block at once and keeps no count of what the simulator has not read yet, so the
+// updater's write ends, and its 100 ms pause begins, while the block is still on the
+// simulated line; each block's round then takes the longer of the pause and the line
+// time, not their sum. (A real bridge reports its queue, and the updater waits for it.)
+// Printed: that wall time against each least time, phase by phase, with the ratio, the
+// mean overhead per block and the spread of the block rounds; the updater's processor
+// time (user + system, from wait4) as a share of its whole run; and whether the
+// charger's record matches the image.
+// Targets: wall time within 1% of the minimum (under 1 ms of overhead per block) and
+// processor time under 2% of the wall time. The rounds' spread shows how much of the
+// overhead is the scheduler's: on a loaded machine, `chrt -f 10` in front of the
+// command takes that share out.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "line_timing.h"
+#include "link/usb_uart.h"
+#include "protocol/charger_messages.h"
+
+extern char** environ;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t kImageStore = 262144;
+constexpr int kHandshakeCommands = 5;
+constexpr int kClosingReplyBytes = 2;  // the simulator answers a closing poll with two bytes
+
+struct Settings {
+  int blocks = 250;
+  int blockBytes = 1000;
+  bool lineRate = false;
+  int speed = 19200;
+  std::string updater = KORVANE_UPDATE;
+  std::string simulator = KORVANE_CHARGER_SIM;
+};
+
+std::optional<Settings> Parse(int argc, char** argv) {
+  Settings s;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--line-rate") {
+      s.lineRate = true;
+    } else if (a == "--blocks" && hasValue) {
+      s.blocks = std::atoi(argv[++i]);
+    } else if (a == "--block-bytes" && hasValue) {
+      s.blockBytes = std::atoi(argv[++i]);
+    } else if (a == "--speed" && hasValue) {
+      s.speed = std::atoi(argv[++i]);
+    } else if (a == "--updater" && hasValue) {
+      s.updater = argv[++i];
+    } else if (a == "--simulator" && hasValue) {
+      s.simulator = argv[++i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  const auto imageBytes = static_cast<std::size_t>(s.blocks) * static_cast<std::size_t>(s.blockBytes + 2);
+  if (s.blocks < 1 || s.blockBytes < 0 || s.blockBytes > 0xFFFF || imageBytes > kImageStore ||
+      (s.speed != 19200 && s.speed != 1200)) {
+    return std::nullopt;
+  }
+  return s;
+}
+
+Bytes MakeImage(const Settings& s) {
+  Bytes image;
+  std::uint32_t state = 12345;
+  for (int b = 0; b < s.blocks; ++b) {
+    image.push_back(static_cast<std::uint8_t>(s.blockBytes >> 8));
+    image.push_back(static_cast<std::uint8_t>(s.blockBytes & 0xFF));
+    for (int i = 0; i < s.blockBytes; ++i) {
+      state = state * 1664525u + 1013904223u;
+      image.push_back(static_cast<std::uint8_t>(state >> 24));
+    }
+  }
+  return image;
+}
+
+void WriteUpdateFile(const std::filesystem::path& path, const Bytes& image) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const std::uint8_t b : image) {
+    text.push_back(kDigits[b >> 4]);
+    text.push_back(kDigits[b & 0x0F]);
+  }
+  std::ofstream(path, std::ios::binary) << text << "\r\n";
+}
+
+std::vector<std::string> Environment(const std::filesystem::path& runtime) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.emplace_back(*e);
+  }
+  env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> raw;
+  for (std::string& t : texts) raw.push_back(t.data());
+  raw.push_back(nullptr);
+  return raw;
+}
+
+double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The simulator, registered in `runtime`; its terminal path, or nothing.
+struct Simulator {
+  pid_t pid = -1;
+  std::string path;
+};
+
+Simulator StartSimulator(const Settings& s, const std::filesystem::path& dir, const std::filesystem::path& runtime) {
+  std::vector<std::string> argv{s.simulator, "--record", (dir / "record.bin").string(), "--speed",
+                                std::to_string(s.speed)};
+  if (s.lineRate) argv.push_back("--line-rate");
+  std::vector<std::string> env = Environment(runtime);
+  std::vector<char*> rawArgv = Pointers(argv);
+  std::vector<char*> rawEnv = Pointers(env);
+  const std::string log = (dir / "sim.log").string();
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int null = ::open("/dev/null", O_RDONLY);
+    const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execve(rawArgv[0], rawArgv.data(), rawEnv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  Simulator sim{pid, {}};
+  std::string text;
+  while (text.find('\n') == std::string::npos) {
+    pollfd p{out[0], POLLIN, 0};
+    char buffer[256];
+    if (::poll(&p, 1, 10000) <= 0) break;
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  if (text.find('\n') != std::string::npos) sim.path = text.substr(0, text.find('\n'));
+  return sim;
+}
+
+void StopSimulator(const Simulator& sim) {
+  if (sim.pid <= 0) return;
+  ::kill(sim.pid, SIGTERM);
+  int status = 0;
+  ::waitpid(sim.pid, &status, 0);
+}
+
+struct UpdaterRun {
+  bool started = false;
+  int exitCode = -1;
+  std::string output;
+  SteadyClock::time_point start{};
+  std::optional<SteadyClock::time_point> ready;  // the "Charger ready" line arrived
+  SteadyClock::time_point end{};
+  std::vector<SteadyClock::time_point> redraws;  // the progress bar, drawn before each block
+  // When each of the update's closing texts arrived.
+  std::optional<SteadyClock::time_point> complete, checking, succeeded;
+  double cpuSeconds = 0;
+};
+
+UpdaterRun RunUpdater(const Settings& s, const std::filesystem::path& file, const std::filesystem::path& runtime) {
+  UpdaterRun run;
+  std::vector<std::string> argv{s.updater, "flash", file.string(), "--yes", "--wait", "15"};
+  std::vector<std::string> env = Environment(runtime);
+  std::vector<char*> rawArgv = Pointers(argv);
+  std::vector<char*> rawEnv = Pointers(env);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  char name[128] = "";
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+    return run;
+  }
+  run.start = SteadyClock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::setsid();
+    const int slave = ::open(name, O_RDWR);
+    ::ioctl(slave, TIOCSCTTY, 0);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 100;
+    ::ioctl(slave, TIOCSWINSZ, &size);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::dup2(slave, STDERR_FILENO);
+    ::execve(rawArgv[0], rawArgv.data(), rawEnv.data());
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    ::close(master);
+    return run;
+  }
+  run.started = true;
+  // The terminal hangs up when the updater's last descriptor on it closes: its exit.
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0 && errno == EINTR) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    const std::string_view chunk(buffer, static_cast<std::size_t>(n));
+    for (std::size_t at = chunk.find("\r["); at != std::string_view::npos; at = chunk.find("\r[", at + 1)) {
+      run.redraws.push_back(SteadyClock::now());
+    }
+    run.output.append(chunk);
+    for (auto [text, when] : {std::pair{"Charger ready", &run.ready}, std::pair{"100% Complete", &run.complete},
+                              std::pair{"Checking...", &run.checking},
+                              std::pair{"Updated Successfully!", &run.succeeded}}) {
+      if (!*when && run.output.find(text) != std::string::npos) *when = SteadyClock::now();
+    }
+  }
+  run.end = SteadyClock::now();
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ::close(master);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  run.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+  return run;
+}
+
+// The least time each phase of the update of this image can take with this simulator,
+// in seconds.
+struct Minimum {
+  double handshake = 0;  // from the click to the first block's bar
+  double perBlock = 0;   // one block's round, from its bar to the next
+  double transfer = 0;   // from the first bar to "100% Complete"
+  double settle = 0;     // the wait before the closing check
+  double closing = 0;    // the closing check
+  double linger = 0;     // the wait after "Updated Successfully!"
+  double Total() const { return handshake + transfer + settle + closing + linger; }
+};
+
+// `overlapped`: the pause after a block runs while the line still carries it, as it
+// does on a pseudo-terminal, which takes a whole block at once and keeps no count of
+// what the far side has not read yet.
+Minimum ProtocolMinimum(const Settings& s, bool overlapped) {
+  const double byte = s.lineRate ? Seconds(korvane::sim::ByteTime(s.speed)) : 0.0;
+  const double pause = korvane::kBlockPauseMs / 1000.0;
+  const double blockLine = (s.blockBytes + 2 + 1) * byte;  // the block and its one-byte reply
+  Minimum m;
+  m.handshake = 2.0 * kHandshakeCommands * byte;
+  m.perBlock = overlapped ? std::max(pause, blockLine) : pause + blockLine;
+  m.transfer = s.blocks * m.perBlock;
+  m.settle = korvane::kAfterTransferWaitMs / 1000.0;
+  m.closing = Seconds(korvane::sim::kLoneByteSilence) + korvane::kClosingCheckCount * (1.0 + kClosingReplyBytes) * byte;
+  m.linger = korvane::kAfterSuccessWaitMs / 1000.0;
+  return m;
+}
+
+void PrintPhase(const char* name, double measured, double minimum) {
+  std::printf("  %-32s %9.3f s  least %9.3f s  excess %9.3f ms\n", name, measured, minimum,
+              (measured - minimum) * 1000.0);
+}
+
+void PrintAgainst(const char* title, const Settings& s, const UpdaterRun& run, const Minimum& m) {
+  const double wall = Seconds(run.end - *run.ready);
+  std::printf("%s: %.3f s\n", title, m.Total());
+  PrintPhase("click to the first block", Seconds(run.redraws.front() - *run.ready), m.handshake);
+  PrintPhase("blocks, to \"100% Complete\"", Seconds(*run.complete - run.redraws.front()), m.transfer);
+  PrintPhase("to \"Checking...\"", Seconds(*run.checking - *run.complete), m.settle);
+  PrintPhase("closing check", Seconds(*run.succeeded - *run.checking), m.closing);
+  PrintPhase("\"Updated Successfully!\" to exit", Seconds(run.end - *run.succeeded), m.linger);
+  std::printf("  ratio wall / least:   %.4f   (target at most 1.01)\n", wall / m.Total());
+  std::printf("  overhead per block:   %.3f ms (target under 1 ms)\n", (wall - m.Total()) * 1000.0 / s.blocks);
+
+  // From one bar to the next is one block's round; what it takes beyond its least is
+  // what the updater, the simulator and the scheduler add.
+  std::vector<double> excess;
+  for (std::size_t i = 1; i < run.redraws.size(); ++i) {
+    excess.push_back((Seconds(run.redraws[i] - run.redraws[i - 1]) - m.perBlock) * 1000.0);
+  }
+  std::sort(excess.begin(), excess.end());
+  if (excess.empty()) return;
+  auto at = [&excess](double q) { return excess[static_cast<std::size_t>(q * static_cast<double>(excess.size() - 1))]; };
+  std::printf("  block round beyond its least: min %.3f, median %.3f, 90%% %.3f, max %.3f ms\n", excess.front(),
+              at(0.5), at(0.9), excess.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Settings> parsed = Parse(argc, argv);
+  if (!parsed) {
+    std::fprintf(stderr,
+                 "usage: %s [--line-rate] [--speed 19200|1200] [--blocks N] [--block-bytes L]\n"
+                 "          [--updater PATH] [--simulator PATH]\n"
+                 "The image (N blocks of L + 2 bytes) must fit 262144 bytes.\n",
+                 argv[0]);
+    return 2;
+  }
+  const Settings& s = *parsed;
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::filesystem::path dir = pattern;
+  const std::filesystem::path runtime = dir / "runtime";
+  std::filesystem::create_directory(runtime);
+  ::chmod(runtime.c_str(), 0700);
+
+  const Bytes image = MakeImage(s);
+  WriteUpdateFile(dir / "image.tp", image);
+  std::printf("image: %d blocks of %d content bytes, %zu bytes; line %d baud, %s\n", s.blocks, s.blockBytes,
+              image.size(), s.speed, s.lineRate ? "paced (--line-rate)" : "not paced");
+  std::fflush(stdout);
+
+  const Simulator sim = StartSimulator(s, dir, runtime);
+  int result = 0;
+  if (sim.path.empty()) {
+    std::fprintf(stderr, "the simulator did not start\n");
+    result = 1;
+  } else {
+    const UpdaterRun run = RunUpdater(s, dir / "image.tp", runtime);
+    StopSimulator(sim);
+    std::ifstream in(dir / "record.bin", std::ios::binary);
+    const Bytes record{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!run.started || run.exitCode != 0 || !run.ready || run.redraws.empty() || !run.complete ||
+        !run.checking || !run.succeeded) {
+      std::fprintf(stderr, "the update failed (exit %d); its output:\n%s\n", run.exitCode, run.output.c_str());
+      result = 1;
+    } else {
+      const double total = Seconds(run.end - run.start);
+      std::printf("connection monitor until ready: %.3f s\n", Seconds(*run.ready - run.start));
+      std::printf("update wall time, from \"Charger ready\" to the exit: %.3f s\n", Seconds(run.end - *run.ready));
+      PrintAgainst("protocol minimum (each pause after the block's line time)", s, run, ProtocolMinimum(s, false));
+      if (s.lineRate) {
+        PrintAgainst("least on a pseudo-terminal (each pause during the block's line time)", s, run,
+                     ProtocolMinimum(s, true));
+      }
+      const double cpuShare = run.cpuSeconds / total;
+      std::printf("updater CPU (user+sys): %.3f s of %.3f s wall = %.3f%% (target under 2%%)\n",
+                  run.cpuSeconds, total, cpuShare * 100.0);
+      std::printf("charger's record matches the image: %s\n", record == image ? "yes" : "NO");
+      if (record != image) result = 1;
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return result;
+}

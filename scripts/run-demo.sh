@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The updater on a simulated charger: sets up, builds, starts the charger simulator (it
+# enters update mode three seconds in, as if its keys were pressed), then the desktop
+# window; without a display, the same update through the command-line updater.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/setup.sh desktop
+
+build=build/linux
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+targets=(korvane-charger-sim korvane-charger-update)
+grep -q '^korvane-update:' <(ninja -C "$build" -t targets all 2>/dev/null) && targets+=(korvane-update)
+cmake --build "$build" --target "${targets[@]}" -- -j2
+
+find_program() { find "$build" -type f -name "$1" -perm -u+x -print -quit; }
+sim=$(find_program korvane-charger-sim)
+gui=$(find_program korvane-charger-update)
+cli=$(find_program korvane-update)
+
+# A build with the sanitizers (as ./test.sh makes it) would list the toolkit's caches as
+# leaks when the window closes.
+export ASAN_OPTIONS=detect_leaks=0
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvane-demo-XXXXXX")
+sim_pid=""
+stop_simulator() {
+  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap stop_simulator EXIT
+trap 'exit 130' INT TERM
+
+"$sim" --ready-after 3 --record "$work/received.bin" </dev/null >"$work/sim.out" 2>"$work/sim.log" &
+sim_pid=$!
+for _ in $(seq 50); do
+  [ -s "$work/sim.out" ] && break
+  kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.log" >&2; echo "The charger simulator did not start." >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$work/sim.out" ] || { echo "The charger simulator did not start." >&2; exit 1; }
+
+example="$root/examples/example.tp"
+echo
+echo "Simulated charger on $(head -n1 "$work/sim.out"); it enters update mode in 3 seconds."
+echo "Example update file: $example"
+echo
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display (DISPLAY and WAYLAND_DISPLAY are empty): running the same update with the command-line updater instead."
+  if [ -z "$cli" ]; then
+    echo "The command-line updater (korvane-update) is not part of this build; nothing to run without a display." >&2
+    exit 1
+  fi
+  "$cli" flash "$example" --yes
+else
+  echo "In the window: wait for both lamps and the version, click SELECT FIRMWARE FILE,"
+  echo "choose the example file, click SEND FIRMWARE DATA and confirm."
+  "$gui"
+fi
+
+if [ -s "$work/received.bin" ]; then
+  hex=$(tr -d '\r\n' <"$example")
+  if cmp -s "$work/received.bin" <(printf '%b' "$(sed 's/../\\x&/g' <<<"$hex")"); then
+    echo "The simulated charger received $(stat -c %s "$work/received.bin") bytes, identical to the example's image."
+  else
+    echo "The simulated charger's record differs from the example's image." >&2
+  fi
+fi

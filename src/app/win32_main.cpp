@@ -1,0 +1,48 @@
+// Start-up of KorvaneChargerUpdate.exe: the application object makes the main window
+// with the Windows serial link, clock and device inventory, runs it modally and ends
+// the program when it closes.
+#include "ui/win32/windows_api.h"
+
+#include <commctrl.h>
+
+#include "link/win32/win32_clock.h"
+#include "link/win32/win32_inventory.h"
+#include "link/win32/win32_serial_device.h"
+#include "ui/korvane_charger_dlg.h"
+#include "ui/win32/main_dialog.h"
+#include "ui/win32/win32_dialog_host.h"
+
+namespace korvane {
+
+class CKorvaneChargerApp {
+ public:
+  // The whole run of the program. Always false: there is no message loop of the
+  // application's own after the main window has closed.
+  bool InitInstance(HINSTANCE instance) {
+    // The common control classes are registered before any window exists.
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&controls);
+
+    win32::Win32DialogHost host(instance);
+    Win32SerialDevice device;
+    Win32Clock clock;
+    Win32Inventory inventory;
+    CKorvaneChargerDlg window(host, device, clock, inventory);
+    win32::MainDialog dialog{window, host};
+    win32::RunMainDialog(instance, dialog);  // however it ended, the program ends
+    return false;
+  }
+};
+
+}  // namespace korvane
+
+namespace {
+korvane::CKorvaneChargerApp theApp;
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  theApp.InitInstance(instance);
+  return 0;
+}

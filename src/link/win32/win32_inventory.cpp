@@ -1,0 +1,77 @@
+#include "link/win32/win32_inventory.h"
+
+#include <windows.h>
+#include <setupapi.h>
+
+#include "link/win32/win32_handles.h"
+
+namespace korvane {
+namespace {
+
+HKEY ToKey(RegistryKey key) {
+  if (key == DeviceInventory::kLocalMachine) return HKEY_LOCAL_MACHINE;
+  return reinterpret_cast<HKEY>(key);
+}
+
+HDEVINFO ToDeviceList(DeviceListHandle list) { return reinterpret_cast<HDEVINFO>(list); }
+
+}  // namespace
+
+std::optional<DeviceListHandle> Win32Inventory::OpenPresentDevices() {
+  const HDEVINFO list =
+      ::SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
+  if (list == INVALID_HANDLE_VALUE) return std::nullopt;
+  return reinterpret_cast<DeviceListHandle>(list);
+}
+
+DeviceEnum Win32Inventory::EnumDevice(DeviceListHandle list, std::uint32_t index,
+                                      char16_t* buffer, std::uint32_t bufferUnits) {
+  // The record's size differs between the 32-bit and 64-bit builds (28 and 32 bytes).
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  if (!::SetupDiEnumDeviceInfo(ToDeviceList(list), index, &device)) return DeviceEnum::NoMore;
+  DWORD needed = 0;
+  if (!::SetupDiGetDeviceInstanceIdW(ToDeviceList(list), &device,
+                                     reinterpret_cast<PWSTR>(buffer), bufferUnits, &needed)) {
+    return DeviceEnum::IdFailed;
+  }
+  return DeviceEnum::Device;
+}
+
+void Win32Inventory::ClosePresentDevices(DeviceListHandle list) {
+  ::SetupDiDestroyDeviceInfoList(ToDeviceList(list));
+}
+
+std::optional<RegistryKey> Win32Inventory::OpenKey(RegistryKey parent, std::u16string_view path,
+                                                   KeyOpen how) {
+  const std::u16string subKey = win32::Terminated(path);
+  HKEY opened = nullptr;
+  const LONG status =
+      how == KeyOpen::ReadAccess
+          ? ::RegOpenKeyExW(ToKey(parent), win32::Wide(subKey), 0, KEY_READ, &opened)
+          : ::RegOpenKeyW(ToKey(parent), win32::Wide(subKey), &opened);
+  if (status != ERROR_SUCCESS || opened == nullptr) return std::nullopt;
+  return reinterpret_cast<RegistryKey>(opened);
+}
+
+ValueRead Win32Inventory::QueryValue(RegistryKey key, std::u16string_view name,
+                                     std::uint8_t* buffer, std::uint32_t& sizeBytes) {
+  const std::u16string valueName = win32::Terminated(name);
+  DWORD type = 0;
+  DWORD size = sizeBytes;
+  const LONG status =
+      ::RegQueryValueExW(ToKey(key), win32::Wide(valueName), nullptr, &type, buffer, &size);
+  if (status == ERROR_SUCCESS) {
+    sizeBytes = size;
+    return ValueRead::Ok;
+  }
+  if (status == ERROR_MORE_DATA) {
+    sizeBytes = size;
+    return ValueRead::MoreData;
+  }
+  return ValueRead::Failed;
+}
+
+void Win32Inventory::CloseKey(RegistryKey key) { ::RegCloseKey(ToKey(key)); }
+
+}  // namespace korvane

@@ -1,0 +1,21 @@
+// Present devices from SetupAPI and port names from the registry, read only.
+#pragma once
+
+#include "link/device_inventory.h"
+
+namespace korvane {
+
+class Win32Inventory final : public DeviceInventory {
+ public:
+  std::optional<DeviceListHandle> OpenPresentDevices() override;
+  DeviceEnum EnumDevice(DeviceListHandle list, std::uint32_t index, char16_t* buffer,
+                        std::uint32_t bufferUnits) override;
+  void ClosePresentDevices(DeviceListHandle list) override;
+  std::optional<RegistryKey> OpenKey(RegistryKey parent, std::u16string_view path,
+                                     KeyOpen how) override;
+  ValueRead QueryValue(RegistryKey key, std::u16string_view name, std::uint8_t* buffer,
+                       std::uint32_t& sizeBytes) override;
+  void CloseKey(RegistryKey key) override;
+};
+
+}  // namespace korvane

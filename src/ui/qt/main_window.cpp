@@ -1,0 +1,124 @@
+#include "ui/qt/main_window.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "ui/layout.h"
+#include "ui/qt/key_flags.h"
+#include "ui/qt/qt_dialog_host.h"
+
+namespace korvane {
+
+MainWindow::MainWindow() : controls_(*this, pictures_) {
+  // A fixed frame with caption, menu, minimise and close, but no maximise box.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFixedSize(kClientSize.width, kClientSize.height);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);  // for Enter, Escape and F1
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the background picture covers every pixel
+}
+
+void MainWindow::Attach(CKorvaneChargerDlg* dlg, QtDialogHost* host) {
+  dlg_ = dlg;
+  host_ = host;
+  if (dlg_ != nullptr) controls_.ApplyColours(dlg_->OnCtlColor(kCtlColorStatic));
+}
+
+template <class Handler>
+void MainWindow::Route(Handler&& handler) {
+  if (dlg_ == nullptr) return;
+  ++depth_;
+  handler(*dlg_);
+  if (--depth_ == 0 && closePending_) {
+    closePending_ = false;
+    // From the event loop, once this event's handling has unwound completely.
+    QTimer::singleShot(0, this, [this] { close(); });
+  }
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (host_ == nullptr || dlg_ == nullptr) {
+    painter.fillRect(rect(), Qt::black);
+    return;
+  }
+  host_->BeginPaint(painter);
+  dlg_->OnPaint();
+  host_->EndPaint();
+}
+
+void MainWindow::ShowHandCursor() {
+  handAsked_ = true;
+  if (cursor().shape() != Qt::PointingHandCursor) setCursor(Qt::PointingHandCursor);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+  handAsked_ = false;
+  const QPoint at = event->position().toPoint();
+  const std::uint32_t flags = KeyFlags(event->buttons(), event->modifiers());
+  Route([&](CKorvaneChargerDlg& dlg) { dlg.OnMouseMove(flags, at.x(), at.y()); });
+  // Where the window object asked for no hand, the window's own arrow applies.
+  if (!handAsked_ && cursor().shape() != Qt::ArrowCursor) unsetCursor();
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;  // only a left press is a click of ours
+  const QPoint at = event->position().toPoint();
+  const std::uint32_t flags = KeyFlags(event->buttons(), event->modifiers());
+  Route([&](CKorvaneChargerDlg& dlg) { dlg.OnLButtonDown(flags, at.x(), at.y()); });
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      close();  // the dialog's OK and Cancel end it, as its Close does
+      return;
+    case Qt::Key_F1:
+      ChooseAboutItem();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void MainWindow::ChooseAboutItem() {
+  Route([](CKorvaneChargerDlg& dlg) { dlg.OnSysCommand(kAboutCommand); });
+}
+
+// No system menu of the window's own here: its context menu carries the same commands.
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction(tr("Minimise"), this, [this] { showMinimized(); });
+  menu.addAction(tr("Close"), this, [this] { close(); });
+  if (!aboutText_.isEmpty()) {
+    menu.addSeparator();
+    menu.addAction(aboutText_, this, [this] { ChooseAboutItem(); });
+  }
+  menu.exec(event->globalPos());
+}
+
+void MainWindow::OnTimerTick(std::uint32_t id) {
+  Route([id](CKorvaneChargerDlg& dlg) { dlg.OnTimer(id); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (depth_ > 0 || (dlg_ != nullptr && dlg_->UpdateRunning())) {
+    // Never cut a transfer short or pull the window from under a running handler: the
+    // update runs to its end, shows how it ended, and then the window closes.
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  if (host_ != nullptr) host_->StopTimers();
+  event->accept();
+}
+
+}  // namespace korvane

@@ -1,0 +1,47 @@
+// The main window's nine controls: labels for the texts and pictures, and the two group
+// boxes that only mark areas and are never shown. None takes the focus or the pointer:
+// clicks and moves over them reach the main window, as over Windows static controls.
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <map>
+
+#include "ui/dialog_host.h"
+#include "ui/korvane_charger_dlg.h"
+#include "ui/layout.h"
+#include "ui/qt/picture_store.h"
+
+namespace korvane {
+
+// The dialog font: the Windows dialogs' 9-point shell font, matched by size on this desktop.
+QFont DialogFont();
+
+class WindowControls {
+ public:
+  WindowControls(QWidget& window, const PictureStore& pictures);
+
+  QWidget* Control(int id) const;  // nullptr for an id the window does not have
+  QLabel* Label(int id) const;     // nullptr for the group boxes and unknown ids
+
+  void Move(const ControlPlacement& placement);
+  void Show(int id, bool visible);
+  // Changes the control only when the value differs from what it shows, so that
+  // writing the same text or picture again costs no repaint.
+  void SetText(int id, const QString& text);
+  void SetLamp(int id, LampPicture picture);
+  LampPicture Lamp(int id) const;
+  void ApplyColours(const ControlColours& colours);
+
+ private:
+  QLabel* AddLabel(int id, Qt::Alignment alignment);
+
+  QWidget& window_;
+  const PictureStore& pictures_;
+  std::map<int, QWidget*> controls_;
+  std::map<int, LampPicture> lamps_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,123 @@
+#include "ui/win32/main_dialog.h"
+
+#include <windowsx.h>
+
+#include "resource.h"
+
+namespace korvane::win32 {
+namespace {
+
+MainDialog* DialogOf(HWND hwnd) {
+  return reinterpret_cast<MainDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+}
+
+// Enter, Escape, the close box, Alt+F4 and the system menu's Close all end up here.
+// Ending the dialog inside a running handler would hide the window in the middle of a
+// transfer; the request waits until the outermost handler has returned instead.
+void RequestClose(HWND hwnd, MainDialog& dialog, INT_PTR result) {
+  if (dialog.handlersRunning > 0) {
+    dialog.closeRequested = true;
+    dialog.closeResult = result;
+    return;
+  }
+  EndDialog(hwnd, result);
+}
+
+// Runs one handler of the window object, then a close that was asked for meanwhile.
+template <typename Handler>
+void RunHandler(HWND hwnd, MainDialog& dialog, Handler handler) {
+  ++dialog.handlersRunning;
+  handler();
+  --dialog.handlersRunning;
+  if (dialog.handlersRunning == 0 && dialog.closeRequested) {
+    dialog.closeRequested = false;
+    EndDialog(hwnd, dialog.closeResult);
+  }
+}
+
+INT_PTR Paint(HWND hwnd, MainDialog& dialog) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  dialog.host.SetPaintContext(dc);
+  dialog.window.OnPaint();
+  dialog.host.SetPaintContext(nullptr);
+  EndPaint(hwnd, &paint);
+  return TRUE;
+}
+
+INT_PTR ColourControl(MainDialog& dialog, UINT message, WPARAM wParam) {
+  // The messages run in the order of the kinds of control, from message boxes to statics.
+  const int kind = static_cast<int>(message - WM_CTLCOLORMSGBOX);
+  if (!dialog.window.OnCtlColor(kind).whiteOnBlack) return FALSE;  // the default colours
+  HDC dc = reinterpret_cast<HDC>(wParam);
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkColor(dc, RGB(0, 0, 0));
+  return reinterpret_cast<INT_PTR>(GetStockObject(BLACK_BRUSH));
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* dialog = reinterpret_cast<MainDialog*>(lParam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    dialog->host.Attach(hwnd);
+    return dialog->window.OnInitDialog() ? TRUE : FALSE;
+  }
+  MainDialog* dialog = DialogOf(hwnd);
+  if (dialog == nullptr) return FALSE;  // messages that come before WM_INITDIALOG
+
+  switch (message) {
+    case WM_SYSCOMMAND: {
+      bool handled = false;
+      RunHandler(hwnd, *dialog, [&] { handled = dialog->window.OnSysCommand(static_cast<std::uint32_t>(wParam)); });
+      if (!handled) return FALSE;  // move, minimise, close and the rest: the default
+      SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, 0);
+      return TRUE;
+    }
+    case WM_PAINT:
+      return Paint(hwnd, *dialog);
+    case WM_QUERYDRAGICON:
+      return static_cast<INT_PTR>(dialog->window.OnQueryDragIcon());
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return ColourControl(*dialog, message, wParam);
+    case WM_MOUSEMOVE:
+      // Key flags go through as they came; the handler compares them whole.
+      dialog->window.OnMouseMove(static_cast<std::uint32_t>(wParam), GET_X_LPARAM(lParam),
+                                 GET_Y_LPARAM(lParam));
+      return FALSE;
+    case WM_LBUTTONDOWN:
+      RunHandler(hwnd, *dialog, [&] {
+        dialog->window.OnLButtonDown(static_cast<std::uint32_t>(wParam), GET_X_LPARAM(lParam),
+                                     GET_Y_LPARAM(lParam));
+      });
+      return FALSE;
+    case WM_TIMER:
+      RunHandler(hwnd, *dialog, [&] { dialog->window.OnTimer(static_cast<std::uint32_t>(wParam)); });
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        RequestClose(hwnd, *dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    case WM_DESTROY:
+      dialog->host.Detach();
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR RunMainDialog(HINSTANCE instance, MainDialog& dialog) {
+  return DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_KORVANECHARGER_DIALOG), nullptr,
+                         MainDialogProc, reinterpret_cast<LPARAM>(&dialog));
+}
+
+}  // namespace korvane::win32

@@ -1,0 +1,25 @@
+// The main window on Win32: dialog template 102 run modally, its messages handed to the
+// portable window object.
+#pragma once
+
+#include "ui/korvane_charger_dlg.h"
+#include "ui/win32/win32_dialog_host.h"
+#include "ui/win32/windows_api.h"
+
+namespace korvane::win32 {
+
+struct MainDialog {
+  CKorvaneChargerDlg& window;
+  Win32DialogHost& host;
+  // Handlers of the window object under way. They may run a firmware update and let
+  // messages through while it runs; a close asked for meanwhile waits for them.
+  int handlersRunning = 0;
+  bool closeRequested = false;
+  INT_PTR closeResult = IDCANCEL;
+};
+
+// Runs the window until it is closed; the id that closed it (IDOK or IDCANCEL), or -1
+// when the window could not be made.
+INT_PTR RunMainDialog(HINSTANCE instance, MainDialog& dialog);
+
+}  // namespace korvane::win32

@@ -1,0 +1,190 @@
+// The whole road of an update through the real window: the Linux serial port, clock and
+// inventory on the simulator's pseudo-terminal, real Qt events, real message boxes. Only
+// the file dialog's answer is injected.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/posix/linux_inventory.h"
+#include "link/posix/posix_clock.h"
+#include "link/posix/posix_serial_device.h"
+#include "simulator/sim_process.h"
+#include "ui/layout.h"
+#include "ui/qt/desktop_window.h"
+
+namespace korvane::testing {
+namespace {
+
+using sim::test::SimProcess;
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The example's digit pairs as bytes (the file is well formed: upper-case pairs, one line).
+std::vector<std::uint8_t> DecodedExample() {
+  std::ifstream in(KORVANE_EXAMPLE_TP);
+  std::string digits((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!digits.empty() && (digits.back() == '\n' || digits.back() == '\r')) digits.pop_back();
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+class UpdateOnSimulator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.ReadLine().has_value()) << sim.Log();  // the pty path: the bridge is present
+    std::filesystem::create_directories(emptySys);
+    inventory = std::make_unique<LinuxInventory>(LinuxInventoryRoots{emptySys, "/dev", sim.DevicesDir()});
+    device = std::make_unique<PosixSerialDevice>(*inventory);
+    window = std::make_unique<DesktopWindow>(*device, clock, *inventory);
+    window->Host().fileChoice = [](const FileDialogSettings&) {
+      return std::optional<std::u16string>(QString::fromUtf8(KORVANE_EXAMPLE_TP).toStdU16String());
+    };
+    window->Host().urlOpener = [](const QUrl&) {};
+    WatchBoxes();
+    window->Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Widget()));
+  }
+  void TearDown() override {
+    boxWatch.stop();
+    window.reset();
+    QApplication::processEvents();
+  }
+
+  QLabel* Label(int id) { return window->Widget().Controls().Label(id); }
+
+  // Confirms "Install Update?"; any other box is an error the test reports.
+  void WatchBoxes() {
+    boxWatch.setInterval(20);
+    QObject::connect(&boxWatch, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      boxes.push_back(box->text());
+      box->button(QMessageBox::Ok)->click();
+    });
+    boxWatch.start();
+  }
+
+  // Records the progress text each time it is painted while the update runs inside the
+  // click: what the user actually saw.
+  class PaintedTexts : public QObject {
+   public:
+    explicit PaintedTexts(UpdateOnSimulator& test) : test_(test) {}
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() != QEvent::Paint) return false;
+      const QString text = static_cast<QLabel*>(watched)->text();
+      if (test_.progress.isEmpty() || test_.progress.back() != text) {
+        test_.progress.push_back(text);
+        if (test_.onProgress) test_.onProgress(text);
+      }
+      return false;
+    }
+
+   private:
+    UpdateOnSimulator& test_;
+  };
+
+  void WatchProgress() { Label(kProgressText)->installEventFilter(&painted); }
+  void StopWatchingProgress() { Label(kProgressText)->removeEventFilter(&painted); }
+
+  bool WaitForReadyCharger() {
+    return QTest::qWaitFor(
+        [this] {
+          const WindowControls& c = window->Widget().Controls();
+          return c.Lamp(kUsbLamp) == LampPicture::Lit && c.Lamp(kChargerLamp) == LampPicture::Lit &&
+                 !Label(kVersionText)->text().trimmed().isEmpty();
+        },
+        20000);
+  }
+
+  void ClickAction() {
+    QTest::mouseClick(&window->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(440, 262));
+  }
+
+  SimProcess sim{{"--quiet", "--record", "@record"}};
+  std::filesystem::path emptySys = sim.DevicesDir().parent_path() / "sys";
+  std::unique_ptr<LinuxInventory> inventory;
+  std::unique_ptr<PosixSerialDevice> device;
+  PosixClock clock;
+  std::unique_ptr<DesktopWindow> window;
+  QTimer boxWatch;
+  PaintedTexts painted{*this};
+  QStringList boxes;
+  QStringList progress;
+  std::function<void(const QString&)> onProgress;
+};
+
+TEST_F(UpdateOnSimulator, ChosenFileGoesToTheChargerWhole) {
+  ASSERT_TRUE(WaitForReadyCharger());
+  EXPECT_EQ(Label(kVersionText)->text(), QStringLiteral("V 1.05-C"));
+  EXPECT_EQ(Label(kMessageLine)->text(), QStringLiteral("Ready to update.  Please select update file"));
+
+  ClickAction();
+  ASSERT_EQ(window->Dialog().uiMode, SendData);
+  EXPECT_TRUE(window->Widget().Controls().Control(kSendLabel)->isVisible());
+
+  WatchProgress();
+  ClickAction();  // runs the whole update, the confirmation included
+  StopWatchingProgress();
+
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("Install Update?")});
+  for (const char* shown : {"Transferring...0%", "Transferring...16%", "100% Complete", "Checking...",
+                            "Updated Successfully!"}) {
+    EXPECT_TRUE(progress.contains(QString::fromUtf8(shown))) << shown << " in " << progress.join(QStringLiteral(", ")).toStdString();
+  }
+  EXPECT_EQ(Label(kProgressText)->text(), QStringLiteral("Updated Successfully!"));
+  EXPECT_EQ(window->Dialog().uiMode, SelectFile);
+  EXPECT_TRUE(window->Widget().Controls().Control(kSelectLabel)->isVisible());
+  EXPECT_TRUE(window->Host().TimerActive(kMonitorTimerId));
+  EXPECT_EQ(ReadBytes(sim.RecordPath()), DecodedExample());
+}
+
+TEST_F(UpdateOnSimulator, CloseDuringTheTransferWaitsForTheUpdateToEnd) {
+  ASSERT_TRUE(WaitForReadyCharger());
+  ClickAction();
+  ASSERT_EQ(window->Dialog().uiMode, SendData);
+
+  bool asked = false;
+  bool stayedOpen = false;
+  onProgress = [&](const QString& text) {
+    if (asked || !text.startsWith(QStringLiteral("Transferring"))) return;
+    asked = true;
+    // The close button, then Escape and Enter, in the middle of the transfer.
+    window->Widget().close();
+    QTest::keyClick(&window->Widget(), Qt::Key_Escape);
+    QTest::keyClick(&window->Widget(), Qt::Key_Return);
+    stayedOpen = window->Widget().isVisible();
+  };
+  WatchProgress();
+  ClickAction();
+  StopWatchingProgress();
+
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(Label(kProgressText)->text(), QStringLiteral("Updated Successfully!"));
+  EXPECT_EQ(ReadBytes(sim.RecordPath()), DecodedExample());
+  // Once the click's handling has returned, the held-back close goes through.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Widget().isVisible(); }, 2000));
+}
+
+}  // namespace
+}  // namespace korvane::testing

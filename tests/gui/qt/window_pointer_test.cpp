@@ -1,0 +1,141 @@
+// Real mouse events on the window: the two hot areas with their strict edges, clicks that
+// are no clicks of ours, the hand cursor and the file choice.
+#include "gui/qt/qt_window_fixture.h"
+#include "ui/layout.h"
+#include "ui/qt/key_flags.h"
+
+namespace korvane::testing {
+namespace {
+
+const QString kSupportUrl = QStringLiteral("https://www.korvane.com/support");
+
+TEST(KeyFlagsTest, ButtonsAndModifiersBecomeTheWindowsKeyFlags) {
+  struct Case {
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+    std::uint32_t flags;
+  };
+  const Case cases[] = {
+      {Qt::LeftButton, Qt::NoModifier, 0x01},
+      {Qt::RightButton, Qt::NoModifier, 0x02},
+      {Qt::MiddleButton, Qt::NoModifier, 0x10},
+      {Qt::LeftButton, Qt::ShiftModifier, 0x05},
+      {Qt::LeftButton, Qt::ControlModifier, 0x09},
+      {Qt::LeftButton | Qt::RightButton, Qt::NoModifier, 0x03},
+      {Qt::LeftButton, Qt::AltModifier | Qt::MetaModifier, 0x01},  // Windows has no flag for these
+      {Qt::NoButton, Qt::ShiftModifier | Qt::ControlModifier, 0x0C},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeyFlags(c.buttons, c.modifiers), c.flags);
+}
+
+TEST_F(QtWindowTest, HotAreasEndOneInsideTheirEdges) {
+  struct Case {
+    int x, y;
+    bool link, action;
+  };
+  const Case cases[] = {
+      {360, 395, false, false}, {361, 395, true, false}, {529, 395, true, false},
+      {530, 395, false, false}, {445, 380, false, false}, {445, 381, true, false},
+      {445, 409, true, false},  {445, 410, false, false}, {366, 260, false, false},
+      {367, 260, false, true},  {515, 260, false, true},  {516, 260, false, false},
+      {440, 254, false, false}, {440, 255, false, true},  {440, 258, false, true},
+      {440, 267, false, true},  {440, 268, false, false}, {440, 272, false, false},  // label's lowest rows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+    openedUrls.clear();
+    fileDialogFilters.clear();
+    Click(c.x, c.y);
+    EXPECT_EQ(openedUrls.size(), c.link ? 1u : 0u);
+    EXPECT_EQ(fileDialogFilters.size(), c.action ? 1u : 0u);
+    if (c.link) {
+      EXPECT_EQ(openedUrls.front(), kSupportUrl);
+    }
+  }
+}
+
+TEST_F(QtWindowTest, OnlyAPlainLeftClickCounts) {
+  struct Case {
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Case cases[] = {
+      {Qt::LeftButton, Qt::ShiftModifier},
+      {Qt::LeftButton, Qt::ControlModifier},
+      {Qt::RightButton, Qt::NoModifier},
+      {Qt::MiddleButton, Qt::NoModifier},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.button << "/" << c.modifiers);
+    Click(445, 395, c.modifiers, c.button);
+    Click(440, 262, c.modifiers, c.button);
+  }
+  // A left press while the right button is held carries both buttons.
+  QTest::mousePress(&Widget(), Qt::RightButton, Qt::NoModifier, QPoint(445, 395));
+  QTest::mousePress(&Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(445, 395));
+  QTest::mouseRelease(&Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(445, 395));
+  QTest::mouseRelease(&Widget(), Qt::RightButton, Qt::NoModifier, QPoint(445, 395));
+  Settle();
+  EXPECT_TRUE(openedUrls.empty());
+  EXPECT_TRUE(fileDialogFilters.empty());
+  EXPECT_EQ(Dlg().uiMode, SelectFile);
+}
+
+TEST_F(QtWindowTest, HandCursorOverTheAreasExceptWhileBusy) {
+  struct Case {
+    std::int32_t mode;
+    QPoint at;
+    Qt::CursorShape shape;
+  };
+  const Case cases[] = {
+      {SelectFile, {445, 395}, Qt::PointingHandCursor}, {SelectFile, {300, 300}, Qt::ArrowCursor},
+      {SelectFile, {440, 262}, Qt::PointingHandCursor}, {SelectFile, {440, 270}, Qt::ArrowCursor},
+      {SendData, {440, 262}, Qt::PointingHandCursor},   {Busy, {445, 395}, Qt::ArrowCursor},
+      {Busy, {440, 262}, Qt::ArrowCursor},              {SelectFile, {530, 395}, Qt::ArrowCursor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.mode << " " << c.at.x() << "," << c.at.y());
+    Dlg().SetUiMode(c.mode);
+    QTest::mouseMove(&Widget(), c.at);
+    Settle();
+    EXPECT_EQ(Widget().cursor().shape(), c.shape);
+  }
+}
+
+TEST_F(QtWindowTest, ModifierHeldStillShowsTheHand) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(445, 395), Widget().mapToGlobal(QPointF(445, 395)),
+                   Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
+  QApplication::sendEvent(&Widget(), &move);
+  EXPECT_EQ(Widget().cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(QtWindowTest, TheLinkWorksWhileBusy) {
+  Dlg().SetUiMode(Busy);
+  Click(445, 395);
+  ASSERT_EQ(openedUrls.size(), 1u);
+  EXPECT_EQ(openedUrls.front(), kSupportUrl);
+  Click(440, 262);
+  EXPECT_TRUE(fileDialogFilters.empty());
+}
+
+TEST_F(QtWindowTest, ChoosingAFileShowsSendAndCancellingKeepsSelect) {
+  nextFile = u"/tmp/new firmware.tp";
+  Click(440, 262);  // on the label itself: it lets the click through
+  ASSERT_EQ(fileDialogFilters.size(), 1u);
+  EXPECT_EQ(fileDialogFilters.front(), u"config Files (*.tp)|*.tp");
+  EXPECT_EQ(fileDialogNames.front(), u"*.tp");
+  EXPECT_EQ(Dlg().uiMode, SendData);
+  EXPECT_EQ(Dlg().firmwarePath, u"/tmp/new firmware.tp");
+  EXPECT_TRUE(Control(kSendLabel)->isVisible());
+  EXPECT_FALSE(Control(kSelectLabel)->isVisible());
+
+  Dlg().SetUiMode(SelectFile);
+  nextFile.reset();
+  Click(440, 262);
+  EXPECT_EQ(Dlg().uiMode, SelectFile);
+  EXPECT_TRUE(Dlg().firmwarePath.empty());
+  EXPECT_TRUE(Control(kSelectLabel)->isVisible());
+}
+
+}  // namespace
+}  // namespace korvane::testing

@@ -1,0 +1,239 @@
+// `korvane-update flash` against the simulated charger: what reaches the charger, how
+// each ending is reported, and what is refused before anything is sent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+
+namespace korvane::cli::test {
+namespace {
+
+constexpr std::size_t kImageCapacity = 262144;
+
+// The largest image the updater takes, with blocks whose first length byte is a
+// command byte of the charger (0xD4 status, 0xD6 knock, 0xD7 identify) and the two
+// smallest blocks. The last blocks take up what is left, so the chain ends exactly at
+// the capacity.
+Bytes FullImage() {
+  std::vector<Bytes> blocks{Block(0xD421, 1), Block(0, 2), Block(0xD6F0, 3), Block(1, 4),
+                            Block(0xD705, 5), Block(300, 6)};
+  std::size_t used = 0;
+  for (const Bytes& b : blocks) used += b.size();
+  for (std::uint8_t seed = 7; used < kImageCapacity; ++seed) {
+    const std::size_t size = std::min<std::size_t>(kImageCapacity - used, 0xFFFF + 2);
+    blocks.push_back(Block(static_cast<std::uint16_t>(size - 2), seed));
+    used += size;
+  }
+  return Chain(blocks);
+}
+
+// Small blocks for the endings: block 2 is where the faults strike.
+std::vector<Bytes> ThreeBlocks() { return {Block(200, 11), Block(150, 12), Block(100, 13)}; }
+
+TEST_F(CliTest, InstallsTheLargestImageByteForByte) {
+  const Bytes image = FullImage();
+  ASSERT_EQ(image.size(), kImageCapacity);
+  const std::string file = WriteUpdateFile("full.tp", image);
+  StartCharger({"--record", "@record"});
+
+  const UpdaterResult r = Run({"flash", file, "--yes", "--wait", "10"}, Stdio::Terminal);
+
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(r.err, "") << r;
+  EXPECT_NE(r.out.find("Charger ready, firmware V 1.05-C"), std::string::npos) << r;
+  // On a terminal the bar is redrawn in place and is left showing every byte.
+  const std::size_t complete = r.out.find("\r\n100% Complete\r\n");
+  ASSERT_NE(complete, std::string::npos) << r;
+  const std::string beforeComplete = r.out.substr(0, complete);
+  const std::string lastBar = beforeComplete.substr(beforeComplete.rfind('\r') + 1);
+  EXPECT_EQ(lastBar.rfind("[" + std::string(30, '#') + "] 100%  262144/262144 bytes in ", 0), 0u) << r;
+  EXPECT_EQ(r.out.find("Transferring..."), std::string::npos) << "percent lines on a terminal\n" << r;
+  EXPECT_NE(r.out.find("Checking..."), std::string::npos) << r;
+  EXPECT_NE(r.out.find("Updated Successfully!"), std::string::npos) << r;
+  const auto record = charger_->Record();
+  ASSERT_TRUE(record.has_value()) << "the charger saw no closing check";
+  EXPECT_TRUE(*record == image) << "recorded " << record->size() << " bytes of " << image.size();
+}
+
+// Unusable replies make the updater send a block again, up to four sends; the accepted
+// content is still the file, once. The question is answered on the terminal, and the
+// port is the one named on the command line.
+TEST_F(CliTest, ResendsBlocksAndAsksOnTheTerminal) {
+  const Bytes image = Chain({Block(40, 21), Block(0xD400, 22), Block(3, 23), Block(500, 24)});
+  const std::string file = WriteUpdateFile("resend.tp", image);
+  StartCharger({"--record", "@record", "--bad-replies-on-block", "2:3", "--bad-replies-on-block", "4:1"});
+
+  UpdaterRun run;
+  run.args = {"flash", file, "--port", charger_->Path(), "--wait", "10"};
+  run.answer = "y";
+  const UpdaterResult r = Run(run);
+
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_NE(r.out.find("Install Update? [y/N]"), std::string::npos) << r;
+  EXPECT_NE(r.out.find("Updated Successfully!"), std::string::npos) << r;
+  const std::string log = charger_->Log();
+  EXPECT_NE(log.find("block 2 (54272 bytes, send 4) -> 11"), std::string::npos) << log;
+  EXPECT_NE(log.find("block 4 (500 bytes, send 2) -> 11"), std::string::npos) << log;
+  const auto record = charger_->Record();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_TRUE(*record == image) << "recorded " << record->size() << " bytes of " << image.size();
+}
+
+// Every ending after the handshake has begun: its message on stderr, exit code 1, no
+// hang, and the charger holding only what it accepted before the fault.
+struct Ending {
+  const char* name;
+  std::vector<std::string> chargerArgs;
+  const char* message;
+  int blocksAccepted;  // -1: the transfer never started
+  bool brokenChain = false;
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+class FlashEndingTest : public CliTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(FlashEndingTest, EndsWithItsMessage) {
+  const Ending& e = GetParam();
+  const std::vector<Bytes> blocks = ThreeBlocks();
+  Bytes image = Chain(blocks);
+  if (e.brokenChain) {
+    image.resize(blocks[0].size() + blocks[1].size());
+    for (const int b : {0x01, 0xF4, 0xAA, 0xBB}) image.push_back(static_cast<std::uint8_t>(b));  // claims 500 bytes, has 2
+  }
+  const std::string file = WriteUpdateFile("ending.tp", image);
+  std::vector<std::string> args{"--record", "@record"};
+  args.insert(args.end(), e.chargerArgs.begin(), e.chargerArgs.end());
+  StartCharger(args);
+
+  UpdaterRun run;
+  run.args = {"flash", file, "--yes", "--wait", "10"};
+  run.stdio = Stdio::Pipes;
+  run.bound = milliseconds(20000);
+  const UpdaterResult r = Run(run);
+
+  ASSERT_FALSE(r.hung) << r;
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_EQ(r.err, std::string(e.message) + "\n") << r;
+  EXPECT_EQ(r.out.find("Updated Successfully!"), std::string::npos) << r;
+  if (e.blocksAccepted >= 0) {
+    EXPECT_NE(r.out.find("Transferring...0%"), std::string::npos) << r;
+  }
+
+  charger_->Stop();  // a transfer left open is recorded as the simulator ends
+  const auto record = charger_->Record();
+  if (e.blocksAccepted < 0) {
+    EXPECT_FALSE(record.has_value()) << "no transfer should have started";
+  } else {
+    ASSERT_TRUE(record.has_value());
+    const Bytes accepted = Chain({blocks.begin(), blocks.begin() + e.blocksAccepted});
+    EXPECT_TRUE(*record == accepted) << "recorded " << record->size() << " bytes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FlashEndingTest,
+    ::testing::Values(
+        Ending{"CrcError", {"--crc-error-on-block", "2"}, "Update Error: Data transfer crc error!", 1},
+        Ending{"NoAck", {"--no-reply-on-block", "2"}, "Update Error: Data transfer no ack!", 1},
+        Ending{"Unplugged", {"--unplug-on-block", "2"}, "Update Error: Data transfer no ack!", 1},
+        Ending{"FourUnusableReplies", {"--bad-replies-on-block", "2:4"},
+               "Update Error: repeat Data transfer over four time!", 1},
+        Ending{"WrongIdentifyReply", {"--wrong-identify-reply"}, "Update Error: TX=0xd7, RX!=0xd8!", -1},
+        Ending{"WrongConfirmReply", {"--wrong-confirm-reply"}, "Update Error: TX=0xd6, RX!=0xd7!", -1},
+        Ending{"ChainRunsPastTheEnd", {}, "Update Error: transfer bytes number error!", 2, true}),
+    ByName());
+
+// A reader that goes away (`korvane-update flash ... | head -1`) does not end the update
+// halfway: it runs on to its ending, and the exit code and stderr still tell it.
+TEST_F(CliTest, ClosedOutputDoesNotStopTheUpdate) {
+  const std::string file = WriteUpdateFile("closed.tp", Chain(ThreeBlocks()));
+  StartCharger({"--crc-error-on-block", "3"});
+
+  UpdaterRun run;
+  run.args = {"flash", file, "--yes", "--wait", "10"};
+  run.stdio = Stdio::OutputClosed;
+  run.bound = milliseconds(20000);
+  const UpdaterResult r = Run(run);
+
+  ASSERT_FALSE(r.hung) << r;
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_EQ(r.err, "Update Error: Data transfer crc error!\n") << r;
+  EXPECT_NE(charger_->Log().find("block 2 (150 bytes) -> 11"), std::string::npos) << charger_->Log();
+}
+
+// A Linux file name is any bytes, not always UTF-8; such a file is installed like any
+// other (the charger's CRC error on block 1 shows its first block was read and sent).
+TEST_F(CliTest, ReadsAFileWhoseNameIsNotUtf8) {
+  const std::string file = WriteUpdateFile("lat\xE9" "1.tp", Chain(ThreeBlocks()));
+  StartCharger({"--crc-error-on-block", "1"});
+  UpdaterRun run;
+  run.args = {"flash", file, "--yes", "--wait", "10"};
+  run.stdio = Stdio::Pipes;
+  run.bound = milliseconds(20000);
+  const UpdaterResult r = Run(run);
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_EQ(r.err, "Update Error: Data transfer crc error!\n") << r;
+}
+
+// Refused before the handshake: the charger hears nothing but the monitor's polls.
+struct Refusal {
+  const char* name;
+  enum class File { Valid, Missing, Oversize } file;
+  Stdio stdio;
+  bool yes;
+  std::optional<std::string> answer;
+  int exitCode;
+  const char* message;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class FlashRefusalTest : public CliTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(FlashRefusalTest, SendsNothing) {
+  const Refusal& c = GetParam();
+  std::string file = dir_.File("missing.tp").string();
+  if (c.file == Refusal::File::Valid) file = WriteUpdateFile("valid.tp", Chain(ThreeBlocks()));
+  if (c.file == Refusal::File::Oversize) {
+    // One pair more than the image store holds, with a valid chain in the rest.
+    Bytes image = FullImage();
+    image.push_back(0x00);
+    file = WriteUpdateFile("oversize.tp", image);
+  }
+  StartCharger({"--record", "@record"});
+
+  UpdaterRun run;
+  run.args = {"flash", file, "--wait", "10"};
+  if (c.yes) run.args.push_back("--yes");
+  run.stdio = c.stdio;
+  run.answer = c.answer;
+  run.bound = milliseconds(20000);
+  const UpdaterResult r = Run(run);
+
+  EXPECT_EQ(r.exitCode, c.exitCode) << r;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r;
+  EXPECT_TRUE(charger_->HeardOnlyPolls()) << charger_->Log();
+  charger_->Stop();
+  EXPECT_FALSE(charger_->Record().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheHandshake, FlashRefusalTest,
+    ::testing::Values(
+        Refusal{"MissingFile", Refusal::File::Missing, Stdio::Pipes, true, std::nullopt, 4, "Read File Error!"},
+        Refusal{"OversizeFile", Refusal::File::Oversize, Stdio::Pipes, true, std::nullopt, 4, "Read File Error!"},
+        Refusal{"NoTerminalToAsk", Refusal::File::Valid, Stdio::Pipes, false, std::nullopt, 1,
+                "Install Update? Refused: no terminal to ask on; pass --yes to confirm."},
+        Refusal{"AnsweredNo", Refusal::File::Valid, Stdio::Terminal, false, std::string("n"), 1, ""},
+        // With stdout sent to a file the question is asked where the user sees it.
+        Refusal{"AskedOnStderrWhenOutputIsAFile", Refusal::File::Valid, Stdio::TerminalInput, false,
+                std::string("n"), 1, "Install Update? [y/N] "}),
+    ByName());
+
+}  // namespace
+}  // namespace korvane::cli::test

@@ -1,0 +1,47 @@
+// korvane-update started for real, as a user or a script starts it: either on a
+// pseudo-terminal (stdin and stdout a terminal, as in an interactive shell) or on pipes
+// (as under a script), with stderr always on a pipe of its own so the messages can be
+// told from the progress. Every run has a bound: a run that outlives it is killed and
+// reported as a hang.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::cli::test {
+
+using std::chrono::milliseconds;
+
+enum class Stdio {
+  Terminal,       // stdin and stdout on a terminal
+  Pipes,          // stdin from /dev/null, stdout on a pipe
+  TerminalInput,  // stdin on a terminal, stdout on a pipe (output sent to a file)
+  OutputClosed,   // stdin from /dev/null, stdout on a pipe nobody reads (`| head`)
+};
+
+struct UpdaterRun {
+  std::vector<std::string> args;
+  Stdio stdio = Stdio::Terminal;
+  // Typed on the terminal once stdout or stderr shows "Install Update? [y/N] ".
+  std::optional<std::string> answer;
+  milliseconds bound{40000};
+};
+
+struct UpdaterResult {
+  std::optional<int> exitCode;  // nothing: killed at the bound, or ended by a signal
+  bool hung = false;
+  std::string out;  // the terminal's output (stdout and the echo of what was typed)
+  std::string err;
+  milliseconds took{0};
+};
+
+// `runtime` becomes the program's XDG_RUNTIME_DIR.
+UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun& run);
+
+// The environment of this test with XDG_RUNTIME_DIR replaced, for a child's execve.
+std::vector<std::string> ChildEnvironment(const std::filesystem::path& runtime);
+
+}  // namespace korvane::cli::test
