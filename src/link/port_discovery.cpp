@@ -95,6 +95,18 @@ std::u16string LegacyKeyPath(std::uint32_t index) {
 
 }  // namespace
 
+std::u16string BridgeIdForm(std::u16string_view instanceId) {
+  std::u16string id(instanceId);
+  for (char16_t& c : id) c = UpperAscii(c);
+  return id;
+}
+
+bool IsBridgeInstanceId(std::u16string_view upperCasedId) {
+  if (upperCasedId.substr(0, 3) != u"USB") return false;
+  const auto at = upperCasedId.find(kBridgeSerialText);
+  return at != std::u16string_view::npos && at > 0;
+}
+
 std::int32_t PortNumberFromName(std::u16string_view name) {
   return PortNumberOf(name.data(), name.size());
 }
@@ -116,12 +128,8 @@ std::u16string PortDiscovery::FindBridgeInstanceId() {
       return {};
     }
     buffer[DeviceInventory::kInstanceIdUnits - 1] = 0;  // never trust the terminator
-    std::u16string id(buffer);
-    for (char16_t& c : id) c = UpperAscii(c);
-    if (id.size() >= 3 && id.compare(0, 3, u"USB") == 0) {
-      const auto at = id.find(kBridgeSerialText);
-      if (at != std::u16string::npos && at > 0) return id;
-    }
+    std::u16string id = BridgeIdForm(buffer);
+    if (IsBridgeInstanceId(id)) return id;
   }
 }
 

@@ -17,6 +17,11 @@ inline constexpr std::u16string_view kDeviceListFailedText = u"获取系统设�
 inline constexpr std::u16string_view kInstanceIdFailedText = u"获取设备识别字符串失败";
 inline constexpr std::int32_t kNoPort = -1;
 
+// An instance id as discovery compares it: upper-cased.
+std::u16string BridgeIdForm(std::u16string_view instanceId);
+// A USB device whose (upper-cased) id carries the bridge's serial text after its start.
+bool IsBridgeInstanceId(std::u16string_view upperCasedId);
+
 // "COM3" gives 3, "COM12" gives 12; a name without a digit at its fourth character gives 0.
 std::int32_t PortNumberFromName(std::u16string_view name);
 

@@ -8,17 +8,6 @@
 #include "util/utf.h"
 
 namespace korvane {
-namespace {
-
-// Discovery's own test for a bridge: a USB device whose id carries the bridge's serial text.
-bool IsBridge(std::u16string id) {
-  for (char16_t& c : id)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  const auto at = id.find(kBridgeSerialText);
-  return id.compare(0, 3, u"USB") == 0 && at != std::u16string::npos && at > 0;
-}
-
-}  // namespace
 
 int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err) {
   const auto list = inventory.OpenPresentDevices();
@@ -31,7 +20,7 @@ int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err) {
   for (std::uint32_t index = 0;; ++index) {
     const DeviceEnum found = inventory.EnumDevice(*list, index, buffer, DeviceInventory::kInstanceIdUnits);
     if (found == DeviceEnum::NoMore) break;
-    if (found == DeviceEnum::Device && IsBridge(buffer)) ids.emplace_back(buffer);
+    if (found == DeviceEnum::Device && IsBridgeInstanceId(BridgeIdForm(buffer))) ids.emplace_back(buffer);
   }
   inventory.ClosePresentDevices(*list);
 
