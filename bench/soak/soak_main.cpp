@@ -27,6 +27,7 @@
 #include "link/posix/posix_serial_device.h"
 #include "protocol/update_texts.h"
 #include "sim_process.h"
+#include "ui/headless_dialog_host.h"
 #include "ui/korvane_charger_dlg.h"
 #include "util/utf.h"
 
@@ -66,20 +67,13 @@ void Print(const char* when, double seconds, const Figures& f) {
 }
 
 // Keeps the lamps, the mode controls and the timer; answers every box with OK.
-class SoakHost final : public DialogHost {
+class SoakHost final : public HeadlessDialogHost {
  public:
   std::optional<std::u16string> fileChoice;
   bool usbLit = false, chargerLit = false, timerRunning = false;
   int boxes = 0;
   std::u16string lastBox, progress;
 
-  IconHandle LoadAppIcon() override { return 1; }
-  bool AddAboutMenuItem(std::u16string_view) override { return true; }
-  void SetIcons(IconHandle) override {}
-  void SetTitle(std::u16string_view) override {}
-  void SetOuterSize(Size) override {}
-  void MoveControl(const ControlPlacement&) override {}
-  void ShowControl(int, bool) override {}
   void SetControlText(int id, std::u16string_view text) override {
     if (id == kProgressText) progress = text;
   }
@@ -87,26 +81,15 @@ class SoakHost final : public DialogHost {
     if (id == kUsbLamp) usbLit = p == LampPicture::Lit;
     if (id == kChargerLamp) chargerLit = p == LampPicture::Lit;
   }
-  bool IsMinimised() override { return false; }
-  Size ClientSize() override { return kClientSize; }
-  Size IconSize() override { return {32, 32}; }
-  void EraseIconBackground() override {}
-  void DrawAppIcon(std::int32_t, std::int32_t) override {}
-  void DrawBackground(Size) override {}
-  void InvalidateRect(const Rect&, bool) override {}
-  void UpdateWindow() override {}
   int MessageBox(std::u16string_view text, std::optional<std::u16string_view>, std::uint32_t) override {
     ++boxes;
     lastBox = text;
     return kIdOk;
   }
-  void ShowAboutBox() override {}
   std::optional<std::u16string> ChooseFile(const FileDialogSettings&) override { return fileChoice; }
   void SetTimer(std::uint32_t, std::uint32_t) override { timerRunning = true; }
   void KillTimer(std::uint32_t) override { timerRunning = false; }
-  void PumpWaitingMessages() override {}
   void OpenWebAddress(std::u16string_view) override {}
-  void SetHandCursor() override {}
 };
 
 struct Options {

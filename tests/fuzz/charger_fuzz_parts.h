@@ -20,7 +20,7 @@
 #include "fuzz/fuzz_input.h"
 #include "link/serial_device.h"
 #include "protocol/update_texts.h"
-#include "ui/dialog_host.h"
+#include "ui/headless_dialog_host.h"
 #include "ui/layout.h"
 
 namespace korvane::fuzz {
@@ -286,7 +286,7 @@ class FuzzedCharger final : public SerialDevice {
 };
 
 // Keeps only what the properties look at; boxes and the message loop go to callbacks.
-class LeanHost final : public DialogHost {
+class LeanHost final : public HeadlessDialogHost {
  public:
   std::function<int(std::u16string_view)> onBox;
   std::function<void()> onPump;
@@ -302,12 +302,6 @@ class LeanHost final : public DialogHost {
   int failureBoxes = 0;
   std::u16string lastBox;
 
-  IconHandle LoadAppIcon() override { return 1; }
-  bool AddAboutMenuItem(std::u16string_view) override { return true; }
-  void SetIcons(IconHandle) override {}
-  void SetTitle(std::u16string_view) override {}
-  void SetOuterSize(Size) override {}
-  void MoveControl(const ControlPlacement&) override {}
   void ShowControl(int id, bool show) override { visible[id] = show; }
   void SetControlText(int id, std::u16string_view text) override {
     if (id == kVersionText) versionText = text;
@@ -317,19 +311,10 @@ class LeanHost final : public DialogHost {
     if (id == kUsbLamp) usbLampLit = picture == LampPicture::Lit;
     if (id == kChargerLamp) chargerLampLit = picture == LampPicture::Lit;
   }
-  bool IsMinimised() override { return false; }
-  Size ClientSize() override { return kClientSize; }
-  Size IconSize() override { return {32, 32}; }
-  void EraseIconBackground() override {}
-  void DrawAppIcon(std::int32_t, std::int32_t) override {}
-  void DrawBackground(Size) override {}
-  void InvalidateRect(const Rect&, bool) override {}
-  void UpdateWindow() override {}
   int MessageBox(std::u16string_view text, std::optional<std::u16string_view>, std::uint32_t) override {
     lastBox = text;
     return onBox ? onBox(text) : kIdOk;
   }
-  void ShowAboutBox() override {}
   std::optional<std::u16string> ChooseFile(const FileDialogSettings&) override { return fileChoice; }
   void SetTimer(std::uint32_t id, std::uint32_t) override {
     if (id == kMonitorTimerId) timerRunning = true;
@@ -343,7 +328,6 @@ class LeanHost final : public DialogHost {
     if (onPump) onPump();
   }
   void OpenWebAddress(std::u16string_view) override {}
-  void SetHandCursor() override {}
 };
 
 // The update file, as upper-case hex digit pairs in a memory file.

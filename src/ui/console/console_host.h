@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "link/clock.h"
-#include "ui/dialog_host.h"
+#include "ui/headless_dialog_host.h"
 #include "ui/korvane_charger_dlg.h"
 
 namespace korvane {
@@ -23,7 +23,7 @@ struct ConsoleOptions {
   int columns = 80;            // the terminal's width, which the bar's line must not reach
 };
 
-class ConsoleHost final : public DialogHost {
+class ConsoleHost final : public HeadlessDialogHost {
  public:
   ConsoleHost(const ConsoleOptions& options, Clock& clock, std::FILE* out, std::FILE* err);
 
@@ -36,32 +36,14 @@ class ConsoleHost final : public DialogHost {
   const std::vector<std::u16string>& Errors() const { return errors_; }
   bool Declined() const { return declined_; }
 
-  IconHandle LoadAppIcon() override { return 0; }
-  bool AddAboutMenuItem(std::u16string_view) override { return false; }
-  void SetIcons(IconHandle) override {}
-  void SetTitle(std::u16string_view) override {}
-  void SetOuterSize(Size) override {}
-  void MoveControl(const ControlPlacement&) override {}
-  void ShowControl(int, bool) override {}
   void SetControlText(int id, std::u16string_view text) override;
-  void SetLampPicture(int, LampPicture) override {}
-  bool IsMinimised() override { return false; }
-  Size ClientSize() override { return kClientSize; }
-  Size IconSize() override { return {32, 32}; }
-  void EraseIconBackground() override {}
-  void DrawAppIcon(std::int32_t, std::int32_t) override {}
-  void DrawBackground(Size) override {}
-  void InvalidateRect(const Rect&, bool) override {}
   void UpdateWindow() override;
   int MessageBox(std::u16string_view text, std::optional<std::u16string_view> caption,
                  std::uint32_t type) override;
-  void ShowAboutBox() override {}
   std::optional<std::u16string> ChooseFile(const FileDialogSettings&) override;
   void SetTimer(std::uint32_t, std::uint32_t) override { timerRunning_ = true; }
   void KillTimer(std::uint32_t) override { timerRunning_ = false; }
-  void PumpWaitingMessages() override {}
   void OpenWebAddress(std::u16string_view address) override;
-  void SetHandCursor() override {}
 
  private:
   void DrawProgressBar();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "restless_charger.h"
+#include "ui/headless_dialog_host.h"
 #include "ui/korvane_charger_dlg.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -48,42 +49,24 @@ std::size_t HeapInUse() {
 }
 
 // Keeps only the lamps and a count of boxes: nothing that grows with the ticks.
-class LampHost final : public DialogHost {
+class LampHost final : public HeadlessDialogHost {
  public:
   bool usbLit = false;
   bool chargerLit = false;
   int boxes = 0;
-  IconHandle LoadAppIcon() override { return 1; }
-  bool AddAboutMenuItem(std::u16string_view) override { return true; }
-  void SetIcons(IconHandle) override {}
-  void SetTitle(std::u16string_view) override {}
-  void SetOuterSize(Size) override {}
-  void MoveControl(const ControlPlacement&) override {}
-  void ShowControl(int, bool) override {}
   void SetControlText(int, std::u16string_view) override {}
   void SetLampPicture(int id, LampPicture p) override {
     if (id == kUsbLamp) usbLit = p == LampPicture::Lit;
     if (id == kChargerLamp) chargerLit = p == LampPicture::Lit;
   }
-  bool IsMinimised() override { return false; }
-  Size ClientSize() override { return kClientSize; }
-  Size IconSize() override { return {32, 32}; }
-  void EraseIconBackground() override {}
-  void DrawAppIcon(std::int32_t, std::int32_t) override {}
-  void DrawBackground(Size) override {}
-  void InvalidateRect(const Rect&, bool) override {}
-  void UpdateWindow() override {}
   int MessageBox(std::u16string_view, std::optional<std::u16string_view>, std::uint32_t) override {
     ++boxes;
     return kIdOk;
   }
-  void ShowAboutBox() override {}
   std::optional<std::u16string> ChooseFile(const FileDialogSettings&) override { return std::nullopt; }
   void SetTimer(std::uint32_t, std::uint32_t) override {}
   void KillTimer(std::uint32_t) override {}
-  void PumpWaitingMessages() override {}
   void OpenWebAddress(std::u16string_view) override {}
-  void SetHandCursor() override {}
 };
 
 // The bridge at COM3, answered without keeping anything per call.

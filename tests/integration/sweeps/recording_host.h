@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "protocol/update_texts.h"
-#include "ui/dialog_host.h"
+#include "ui/headless_dialog_host.h"
 #include "ui/layout.h"
 #include "util/utf.h"
 
 namespace korvane::sweep {
 
-class RecordingHost final : public DialogHost {
+class RecordingHost final : public HeadlessDialogHost {
  public:
   std::optional<std::u16string> fileChoice;
   bool cancelInstall = false;
@@ -33,12 +33,6 @@ class RecordingHost final : public DialogHost {
   bool timerRunning = false;
   int timerStops = 0;
 
-  IconHandle LoadAppIcon() override { return 1; }
-  bool AddAboutMenuItem(std::u16string_view) override { return true; }
-  void SetIcons(IconHandle) override {}
-  void SetTitle(std::u16string_view) override {}
-  void SetOuterSize(Size) override {}
-  void MoveControl(const ControlPlacement&) override {}
   void ShowControl(int id, bool show) override { visible[id] = show; }
   void SetControlText(int id, std::u16string_view text) override {
     if (id == kVersionText) versionText = text;
@@ -49,19 +43,10 @@ class RecordingHost final : public DialogHost {
     if (id == kUsbLamp) usbLampLit = picture == LampPicture::Lit;
     if (id == kChargerLamp) chargerLampLit = picture == LampPicture::Lit;
   }
-  bool IsMinimised() override { return false; }
-  Size ClientSize() override { return kClientSize; }
-  Size IconSize() override { return {32, 32}; }
-  void EraseIconBackground() override {}
-  void DrawAppIcon(std::int32_t, std::int32_t) override {}
-  void DrawBackground(Size) override {}
-  void InvalidateRect(const Rect&, bool) override {}
-  void UpdateWindow() override {}
   int MessageBox(std::u16string_view text, std::optional<std::u16string_view>, std::uint32_t) override {
     boxes.push_back(ToUtf8(text));
     return (cancelInstall && text == kInstallUpdate) ? kIdCancel : kIdOk;
   }
-  void ShowAboutBox() override {}
   std::optional<std::u16string> ChooseFile(const FileDialogSettings&) override { return fileChoice; }
   void SetTimer(std::uint32_t id, std::uint32_t) override {
     if (id != kMonitorTimerId) return;
@@ -74,9 +59,7 @@ class RecordingHost final : public DialogHost {
     ++timerStops;
     if (onTimer) onTimer(false);
   }
-  void PumpWaitingMessages() override {}
   void OpenWebAddress(std::u16string_view) override {}
-  void SetHandCursor() override {}
 };
 
 }  // namespace korvane::sweep
