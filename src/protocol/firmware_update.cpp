@@ -97,6 +97,7 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   SetProgressText(kProgressCleared);
   host.UpdateWindow();
   host.KillTimer(kMonitorTimerId);
+  host.KeepSystemAwake(true);
   uart.Purge(kPurgeAll);
 
   if (const auto failure = RunUpdateHandshake(uart)) return FailUpdate(*failure);
@@ -143,6 +144,7 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   SetProgressText(kChecking);
   host.UpdateWindow();
   RunClosingCheck(uart);
+  host.KeepSystemAwake(false);
   SetProgressText(kUpdatedSuccessfully);
   host.UpdateWindow();
   WaitAtLeast(clock_, kAfterSuccessWaitMs);
@@ -157,6 +159,7 @@ void CKorvaneChargerDlg::SetProgressText(std::u16string_view text) {
 
 // Every failure after the timer was stopped: the message, then the monitor resumes.
 UpdateOutcome CKorvaneChargerDlg::FailUpdate(std::u16string_view message) {
+  host.KeepSystemAwake(false);
   host.MessageBox(message, std::nullopt, kMbOk);
   host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
   SetUiMode(SelectFile);

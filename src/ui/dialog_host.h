@@ -71,6 +71,11 @@ class DialogHost : public MessageSink {
   virtual void OpenWebAddress(std::u16string_view address) = 0;
   virtual void SetHandCursor() = 0;
 
+  // Held from the moment the update stops the monitor's timer until the transfer has
+  // ended, however it ends: a computer that sleeps halfway leaves the charger with part
+  // of its firmware. Hosts without such a service ignore it.
+  virtual void KeepSystemAwake(bool /*awake*/) {}
+
   void ShowMessage(std::u16string_view text) override { MessageBox(text, std::nullopt, kMbOk); }
 };
 
