@@ -1,7 +1,5 @@
 #include "image/text_file_source.h"
 
-#include <system_error>
-
 namespace korvane {
 namespace {
 constexpr int kCarriageReturn = 0x0D;
@@ -9,24 +7,15 @@ constexpr int kLineFeed = 0x0A;
 constexpr int kEndOfText = 0x1A;  // Ctrl-Z: text mode stops reading here
 }  // namespace
 
-// Binary mode: the translation below is ours, so that no platform's own text mode
-// changes what an update file decodes to. The path overload opens wide names on Windows.
-// A FIFO, a socket, a terminal or another device is never opened: the open or the reads
-// could block with no end, so such a path counts as a file that cannot be opened.
-TextFileSource::TextFileSource(const std::filesystem::path& path) {
-  std::error_code ec;
-  const std::filesystem::file_status kind = std::filesystem::status(path, ec);
-  if (std::filesystem::is_fifo(kind) || std::filesystem::is_socket(kind) ||
-      std::filesystem::is_character_file(kind) || std::filesystem::is_block_file(kind)) {
-    return;
-  }
-  file_.open(path, std::ios::in | std::ios::binary);
-}
-
-TextFileSource::~TextFileSource() { Close(); }
+// The platform's own calls, not its text mode: the translation below is ours, so that no
+// platform changes what an update file decodes to. A FIFO, a socket, a terminal, a folder
+// or another device is never read: it could block with no end.
+TextFileSource::TextFileSource(const std::filesystem::path& path)
+    : file_(path), open_(file_.Status() == FileOpenStatus::Open) {}
 
 void TextFileSource::Close() {
-  if (file_.is_open()) file_.close();
+  file_.Close();
+  open_ = false;
   ended_ = true;
 }
 
@@ -36,14 +25,17 @@ int TextFileSource::RawByte() {
     pushedBack_ = -1;
     return c;
   }
-  if (!file_.is_open()) return -1;
-  const auto c = file_.get();
-  if (c == std::ifstream::traits_type::eof()) {
-    // A stream that could not read sets badbit; the plain end of the file does not.
-    if (file_.bad()) failed_ = true;
-    return -1;
+  if (position_ == buffered_) {
+    if (!open_) return -1;
+    const std::ptrdiff_t n = file_.Read(buffer_.data(), buffer_.size());
+    if (n <= 0) {
+      if (n < 0) failed_ = true;
+      return -1;
+    }
+    buffered_ = static_cast<std::size_t>(n);
+    position_ = 0;
   }
-  return static_cast<unsigned char>(std::ifstream::traits_type::to_char_type(c));
+  return buffer_[position_++];
 }
 
 int TextFileSource::NextByte() {

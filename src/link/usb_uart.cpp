@@ -36,6 +36,9 @@ void UsbUart::Connect() {
     number = discovery_.FindPortNumber();
   }
 
+  // Discovery may show a box, and whatever ran inside it may have opened the port: a
+  // held handle is never overwritten (it would stay open, unreachable, until the end).
+  if (portOpen == 1) return;
   portHandle = device_.Open(PortPath(number));
   if (portHandle == kInvalidPort) return;
 
@@ -96,6 +99,25 @@ std::int32_t UsbUart::WriteBytes(PortHandle handle, const std::uint8_t* data, st
 
 void UsbUart::Purge(std::uint32_t flags) {
   if (Holds(portHandle)) device_.Purge(portHandle, flags);
+}
+
+std::uint32_t UsbUart::QuietTimeMs() const {
+  constexpr std::uint32_t kBitsPerCharacter = 10;  // start bit, 8 data bits, stop bit
+  const auto baud = static_cast<std::uint32_t>(std::max(baudRate, 1));
+  const std::uint32_t characters = (kQuietCharacters * kBitsPerCharacter * 1000 + baud - 1) / baud;
+  return std::max(kQuietFloorMs, characters);
+}
+
+void UsbUart::SettleInput() {
+  const std::uint32_t start = clock_.TickCount();
+  std::uint8_t dropped = 0;
+  std::uint32_t count = 0;
+  // Each byte that arrives starts the quiet time again; a read that ends without one, or
+  // fails at once, means the line is quiet (or gone).
+  while (clock_.TickCount() - start < kSettleLimitMs &&
+         ReadTimed(portHandle, &dropped, 1, QuietTimeMs(), count) == kIoDone && count == 1) {
+  }
+  Purge(kPurgeAll);
 }
 
 std::int32_t UsbUart::SendCommand(std::uint8_t command) {

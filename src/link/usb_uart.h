@@ -21,6 +21,12 @@ inline constexpr std::uint32_t kBlockPauseMs = 100;       // after every block w
 inline constexpr std::uint32_t kLegacyReadPauseMs = 100;  // before every read on Windows 9x
 inline constexpr std::uint32_t kClearedBufferBytes = 60;  // what a new connection clears
 inline constexpr std::int32_t kSilentCyclesBeforeSwitch = 2;  // a switch on the third
+// The line counts as quiet after this many character times without a byte, and never
+// sooner than kQuietFloorMs, which covers a USB bridge's latency.
+inline constexpr std::uint32_t kQuietCharacters = 4;
+inline constexpr std::uint32_t kQuietFloorMs = 20;
+// However long a charger keeps talking, the wait for quiet ends after this.
+inline constexpr std::uint32_t kSettleLimitMs = 500;
 
 // Results of the link's own operations.
 inline constexpr std::int32_t kSendOk = 0;
@@ -60,6 +66,12 @@ class UsbUart {
   void AdvanceBaudCycle();
   // Discards pending input and/or output of the held port (PurgeComm on portHandle).
   void Purge(std::uint32_t flags);
+  // A reply may be longer than what was read of it, and a real line delivers its tail
+  // byte after byte, later than a purge made at once would catch. This lets the line go
+  // quiet (bounded by kSettleLimitMs), then purges both directions.
+  void SettleInput();
+  // How long the line must stay silent to count as quiet at the current speed.
+  std::uint32_t QuietTimeMs() const;
 
   std::int32_t usbState = kUsbDown;
   std::int32_t chargerState = kChargerUnknown;

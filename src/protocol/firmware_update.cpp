@@ -9,7 +9,7 @@
 
 #include "image/block_chain.h"
 #include "image/firmware_image.h"
-#include "image/text_file_source.h"
+#include "image/update_file.h"
 #include "protocol/charger_messages.h"
 #include "protocol/update_exchanges.h"
 #include "protocol/update_texts.h"
@@ -69,29 +69,24 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
     return UpdateOutcome::NotConnected;
   }
 
-  // File and confirmation. A file that cannot be read whole ends like one that cannot
-  // be opened: before anything is sent and with the timer still running.
-  const auto fileError = [this] {
+  // File and confirmation. The file is read whole and checked before the question, so a
+  // file that cannot end in success is refused before anything is sent, with the timer
+  // still running; from here on its content is fixed.
+  const auto image = std::make_unique<FirmwareImage>();  // 256 KiB: too large for the stack
+  const std::optional<std::filesystem::path> filePath = FileSystemPath(path);
+  lastFileCheck = filePath ? LoadUpdateFile(*filePath, *image)
+                           : UpdateFileCheck{FileRefusal::CannotOpen};
+  if (!lastFileCheck.Accepted()) {
     host.MessageBox(kReadFileError, kBoxCaption, kMbIconError);
     SetUiMode(SelectFile);
     return UpdateOutcome::FileError;
-  };
-  const std::optional<std::filesystem::path> filePath = FileSystemPath(path);
-  if (!filePath) return fileError();
-  TextFileSource file(*filePath);
-  if (!file.IsOpen()) return fileError();
+  }
 
   // The monitor may tick inside this box; the states are not tested again after it.
   if (host.MessageBox(kInstallUpdate, kBoxCaption, kMbOkCancel | kMbIconWarning) == kIdCancel) {
     SetUiMode(SelectFile);
-    file.Close();
     return UpdateOutcome::Cancelled;
   }
-
-  const auto image = std::make_unique<FirmwareImage>();  // 256 KiB: too large for the stack
-  const ImageReadResult read = ReadFirmwareImage(file, *image);
-  file.Close();
-  if (read != ImageReadResult::Ok) return fileError();
   progress.length = image->length;
 
   SetProgressText(kProgressCleared);
@@ -106,8 +101,8 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   std::int32_t blockOffset = 0;
   std::uint8_t resendCount = 0;
   while (blockOffset < image->length) {
-    // A chain that runs past the end of the image is refused before the block that
-    // would overrun is written: no byte outside the image ever reaches the charger.
+    // Files whose chain runs past the end are refused before the question; this stays as
+    // the last line of defence: no byte outside the image ever reaches the charger.
     if (!BlockFits(*image, blockOffset)) break;
 
     SetProgressText(ProgressText(progress.acknowledgedBytes, image->length));

@@ -34,6 +34,10 @@ std::optional<std::u16string_view> RunUpdateHandshake(UsbUart& uart) {
         (received != kReceiveOk || uart.rxBuffer[0] != *step.expectedReply)) {
       return step.wrongReply;
     }
+    // Only the first byte of a reply is read, while a charger may say more (the identify
+    // step may be answered with the whole version reply). On a real line the rest is
+    // still arriving, after the next command's purge would have run: let it finish first.
+    uart.SettleInput();
   }
   return std::nullopt;
 }
@@ -49,6 +53,9 @@ BlockReply SendBlockOnce(UsbUart& uart, const std::uint8_t* block, std::uint32_t
     case kBlockCrcError:
       return BlockReply::CrcError;
     default:
+      // A confused charger may still be talking; its next byte must not pass for the
+      // answer to the block sent again. Only this path waits: accepted blocks go on at once.
+      uart.SettleInput();
       return BlockReply::Unusable;
   }
 }

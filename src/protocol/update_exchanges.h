@@ -11,7 +11,7 @@
 namespace korvane {
 
 // Runs the handshake; the message of the step that failed, or nothing when the charger
-// is ready to take the image.
+// is ready to take the image. Each reply is let finish before the next command.
 std::optional<std::u16string_view> RunUpdateHandshake(UsbUart& uart);
 
 enum class BlockReply {

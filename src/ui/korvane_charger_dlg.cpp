@@ -25,8 +25,13 @@ void CKorvaneChargerDlg::SetUiMode(std::int32_t mode) {
 }
 
 void CKorvaneChargerDlg::OnTimer(std::uint32_t /*timerId: every tick is the monitor's*/) {
+  // A tick that arrives inside one of this tick's own boxes (discovery's, the version
+  // query's) is skipped: it would start a second discovery or poll under the first.
+  if (tickRunning_) return;
+  tickRunning_ = true;
   uart.Connect();
   MonitorStep();
+  tickRunning_ = false;
 }
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "image/update_file.h"
 #include "link/clock.h"
 #include "link/device_inventory.h"
 #include "link/port_discovery.h"
@@ -27,7 +28,7 @@ enum UiMode : std::int32_t {
 enum class UpdateOutcome {
   Succeeded,
   NotConnected,  // no USB link or no ready charger: nothing was opened
-  FileError,     // the file could not be opened, read or was too large: nothing was sent
+  FileError,     // the file was refused (lastFileCheck says why): nothing was sent
   Cancelled,     // the user declined "Install Update?"
   Failed,        // a step of the transfer failed; its message was shown
 };
@@ -86,6 +87,8 @@ class CKorvaneChargerDlg {
   UpdateProgress progress;
   // How the last update started from the window ended (none yet: nullopt).
   std::optional<UpdateOutcome> lastUpdateOutcome;
+  // What the last update found of its file.
+  UpdateFileCheck lastFileCheck;
 
  private:
   void ShowModeControls(std::int32_t mode);
@@ -93,6 +96,7 @@ class CKorvaneChargerDlg {
   UpdateOutcome FailUpdate(std::u16string_view message);
 
   Clock& clock_;
+  bool tickRunning_ = false;
 };
 
 }  // namespace korvane

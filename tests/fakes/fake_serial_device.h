@@ -1,10 +1,12 @@
 // A serial port that replays a charger's bytes and records what was sent. Bytes waiting
-// on the line sit in `incoming`; `onWrite` lets a test answer what was written, as a
-// charger would. A read that cannot be satisfied uses up its whole time-out on the fake
-// clock.
+// on the line sit in `incoming`; bytes still on their way, as a real line delivers them
+// one after another, sit in `arriving` until the fake clock reaches their tick; `onWrite`
+// lets a test answer what was written, as a charger would. A read waits on the fake
+// clock for bytes on their way and, when they do not come, uses up its whole time-out.
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -27,11 +29,17 @@ class FakeSerialDevice final : public SerialDevice {
 
   // Set-up knobs.
   bool present = true;        // Open succeeds
+  std::optional<std::u16string> onlyPath;  // when set, no other path names a port
   bool getSettingsOk = true;
   bool setSettingsOk = true;
   bool legacyFamily = false;
   bool writesFail = false;    // every write fails (the bridge is gone)
   std::deque<std::uint8_t> incoming;
+  struct Arrival {
+    std::uint32_t tick;
+    std::uint8_t byte;
+  };
+  std::deque<Arrival> arriving;  // in order of their ticks
   std::deque<Transfer> scriptedReads;  // when not empty, the next read ends like this
   std::function<void(FakeSerialDevice&, const std::vector<std::uint8_t>&)> onWrite;
 
@@ -45,11 +53,17 @@ class FakeSerialDevice final : public SerialDevice {
   bool isOpen = false;
 
   void Queue(std::initializer_list<std::uint8_t> bytes) { incoming.insert(incoming.end(), bytes); }
+  // Bytes that reach the port one every `spacingMs`, the first `spacingMs` from now.
+  template <typename Bytes>
+  void Send(const Bytes& bytes, std::uint32_t spacingMs) {
+    std::uint32_t tick = arriving.empty() ? clock_.now : std::max(clock_.now, arriving.back().tick);
+    for (const std::uint8_t b : bytes) arriving.push_back({tick += spacingMs, b});
+  }
 
   PortHandle Open(const std::u16string& path) override {
     openedPaths.push_back(path);
     Log("open " + ToUtf8(path));
-    if (!present || isOpen) return kInvalidPort;
+    if (!present || isOpen || (onlyPath && path != *onlyPath)) return kInvalidPort;
     isOpen = true;
     return kHandle;
   }
@@ -68,6 +82,7 @@ class FakeSerialDevice final : public SerialDevice {
   void Purge(PortHandle port, std::uint32_t flags) override {
     Log("purge " + std::to_string(flags));
     if (!Usable(port)) return;
+    Admit();
     purges.push_back(flags);
     if (flags & kPurgeRxClear) incoming.clear();
   }
@@ -81,8 +96,14 @@ class FakeSerialDevice final : public SerialDevice {
       if (!t.finished) clock_.Advance(timeoutMs);
       return Take(destination, t.count, t.finished);
     }
+    const std::uint32_t deadline = clock_.now + timeoutMs;
+    Admit();
+    while (incoming.size() < count && !arriving.empty() && Reached(deadline, arriving.front().tick)) {
+      clock_.now = arriving.front().tick;
+      Admit();
+    }
     if (incoming.size() >= count) return Take(destination, count, true);
-    clock_.Advance(timeoutMs);
+    clock_.now = deadline;
     return Take(destination, static_cast<std::uint32_t>(incoming.size()), false);
   }
   Transfer Write(PortHandle port, const std::uint8_t* data, std::uint32_t count,
@@ -114,6 +135,16 @@ class FakeSerialDevice final : public SerialDevice {
 
  private:
   bool Usable(PortHandle port) const { return port == kHandle && isOpen; }
+  // True when `tick` is not later than `now`, across the counter's wrap.
+  static bool Reached(std::uint32_t now, std::uint32_t tick) {
+    return static_cast<std::int32_t>(tick - now) <= 0;
+  }
+  void Admit() {
+    while (!arriving.empty() && Reached(clock_.now, arriving.front().tick)) {
+      incoming.push_back(arriving.front().byte);
+      arriving.pop_front();
+    }
+  }
   Transfer Take(std::uint8_t* destination, std::uint32_t count, bool finished) {
     std::uint32_t n = 0;
     for (; n < count && !incoming.empty(); ++n) {

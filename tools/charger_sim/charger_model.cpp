@@ -140,20 +140,21 @@ void ChargerModel::Command(std::uint8_t byte, Reaction& out) {
 
   if (byte == kIdentify) {
     if (knocks >= kKnocksBeforeIdentify) {
-      // Inside the handshake the updater reads one byte; a single byte also keeps a
-      // slow line from delivering the rest of a version reply after its next purge.
+      // Inside the handshake the updater reads one byte: by default the charger sends
+      // just that one, or the whole version reply when asked to.
       if (faults.wrongIdentifyReply) {
         out.reply.push_back(kWrongIdentify);
         out.log.push_back("handshake identify -> " + Hex(kWrongIdentify) + " (wrong on purpose)");
         return;
       }
-      out.reply.push_back(kVersionTag);
+      const std::vector<std::uint8_t> reply =
+          settings_.identifyWithVersion ? VersionReply() : std::vector<std::uint8_t>{kVersionTag};
+      out.reply.insert(out.reply.end(), reply.begin(), reply.end());
       phase_ = Phase::Identified;
-      out.log.push_back("handshake identify -> " + Hex(kVersionTag));
+      out.log.push_back("handshake identify -> " + Hex(reply));
       return;
     }
-    const FirmwareVersion& v = settings_.version;
-    std::vector<std::uint8_t> reply{kVersionTag, 0x07, v.major, v.minor, v.revision, 0x5A, 0xA5};
+    std::vector<std::uint8_t> reply = VersionReply();
     if (faults.shortVersion) reply.pop_back();
     out.reply.insert(out.reply.end(), reply.begin(), reply.end());
     out.log.push_back("version query -> " + Hex(reply) + (faults.shortVersion ? " (short on purpose)" : ""));
@@ -161,6 +162,11 @@ void ChargerModel::Command(std::uint8_t byte, Reaction& out) {
   }
 
   out.log.push_back("unknown command " + Hex(byte) + ", no reply");
+}
+
+std::vector<std::uint8_t> ChargerModel::VersionReply() const {
+  const FirmwareVersion& v = settings_.version;
+  return {kVersionTag, 0x07, v.major, v.minor, v.revision, 0x5A, 0xA5};
 }
 
 void ChargerModel::StartTransfer() {

@@ -52,6 +52,9 @@ struct Faults {
 struct ChargerSettings {
   FirmwareVersion version;
   Faults faults;
+  // The handshake's 0xD7 gets the whole version reply, whose first byte is the 0xD8 the
+  // updater looks for; the updater must let the other six pass before its next command.
+  bool identifyWithVersion = false;
 };
 
 // What one step of the charger produced.
@@ -95,6 +98,7 @@ class ChargerModel {
   void JudgeBlock(Reaction& out);
   void EndTransfer(Reaction& out, const std::string& why);
   void StartTransfer();
+  std::vector<std::uint8_t> VersionReply() const;
 
   ChargerSettings settings_;
   bool updateMode_ = false;

@@ -110,6 +110,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
       ok = flag(o.neverReady);
     } else if (name == "--exit-on-eof") {
       ok = flag(o.exitOnEof);
+    } else if (name == "--identify-with-version") {
+      ok = flag(o.charger.identifyWithVersion);
     } else if (name == "--wrong-identify-reply") {
       ok = flag(faults.wrongIdentifyReply);
     } else if (name == "--wrong-confirm-reply") {
@@ -181,12 +183,15 @@ Charger:
   --never-ready              update mode only when asked (stdin or SIGUSR1)
   --line-rate                pace every byte received and sent at the line speed
                              (10 bits per byte), for realistic timing
+  --identify-with-version    answer the handshake's 0xD7 with the whole seven-byte
+                             version reply (0xD8 first), as a charger may, instead
+                             of 0xD8 alone
 
 In update mode the charger answers a status poll 0xD4 with 0xD5 0x00, a version
 query 0xD7 with seven bytes (0xD8 0x07, major, minor, letter 0..25, 0x5A 0xA5) and
-0xD6 with 0xD7. Three 0xD6, then 0xD7 (answered 0xD8 alone) and 0xD6 start an
-update: what follows are blocks (two length bytes, big-endian, then the content),
-each answered 0x11. A single byte after the last block followed by 50 ms of silence
+0xD6 with 0xD7. Three 0xD6, then 0xD7 (answered 0xD8 alone, unless
+--identify-with-version) and 0xD6 start an update: what follows are blocks (two
+length bytes, big-endian, then the content), each answered 0x11. A single byte after the last block followed by 50 ms of silence
 ends the transfer; a 0xD4 there is the closing check, answered 0xD1 0x00.
 
 Bridge:

@@ -1,5 +1,6 @@
 #include "ui/console/charger_session.h"
 
+#include "image/update_file.h"
 #include "ui/console/exit_codes.h"
 #include "util/utf.h"
 
@@ -69,6 +70,7 @@ int ChargerSession::Flash(const std::u16string& path, std::uint32_t waitMs) {
     case UpdateOutcome::Succeeded:
       return kExitSuccess;
     case UpdateOutcome::FileError:
+      std::fprintf(err_, "%s\n", DescribeRefusal(window_.lastFileCheck).c_str());
       return kExitBadFile;
     case UpdateOutcome::NotConnected:
     case UpdateOutcome::Cancelled:

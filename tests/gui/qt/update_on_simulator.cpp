@@ -48,10 +48,15 @@ std::vector<std::uint8_t> DecodedExample() {
 
 class UpdateOnSimulator : public ::testing::Test {
  protected:
+  // The simulator's command line; a paced line's tests add to it.
+  virtual std::vector<std::string> SimArgs() const { return {"--quiet", "--record", "@record"}; }
+
   void SetUp() override {
-    ASSERT_TRUE(sim.ReadLine().has_value()) << sim.Log();  // the pty path: the bridge is present
+    simProcess = std::make_unique<SimProcess>(SimArgs());
+    ASSERT_TRUE(sim().ReadLine().has_value()) << sim().Log();  // the pty path: the bridge is present
+    const std::filesystem::path emptySys = sim().DevicesDir().parent_path() / "sys";
     std::filesystem::create_directories(emptySys);
-    inventory = std::make_unique<LinuxInventory>(LinuxInventoryRoots{emptySys, "/dev", sim.DevicesDir()});
+    inventory = std::make_unique<LinuxInventory>(LinuxInventoryRoots{emptySys, "/dev", sim().DevicesDir()});
     device = std::make_unique<PosixSerialDevice>(*inventory);
     window = std::make_unique<DesktopWindow>(*device, clock, *inventory);
     window->Host().fileChoice = [](const FileDialogSettings&) {
@@ -120,8 +125,34 @@ class UpdateOnSimulator : public ::testing::Test {
     QTest::mouseClick(&window->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(440, 262));
   }
 
-  SimProcess sim{{"--quiet", "--record", "@record"}};
-  std::filesystem::path emptySys = sim.DevicesDir().parent_path() / "sys";
+  void UpdateThroughTheWindow() {
+    ASSERT_TRUE(WaitForReadyCharger());
+    EXPECT_EQ(Label(kVersionText)->text(), QStringLiteral("V 1.05-C"));
+    EXPECT_EQ(Label(kMessageLine)->text(), QStringLiteral("Ready to update.  Please select update file"));
+
+    ClickAction();
+    ASSERT_EQ(window->Dialog().uiMode, SendData);
+    EXPECT_TRUE(window->Widget().Controls().Control(kSendLabel)->isVisible());
+
+    WatchProgress();
+    ClickAction();  // runs the whole update, the confirmation included
+    StopWatchingProgress();
+
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Install Update?")});
+    for (const char* shown : {"Transferring...0%", "Transferring...16%", "100% Complete", "Checking...",
+                              "Updated Successfully!"}) {
+      EXPECT_TRUE(progress.contains(QString::fromUtf8(shown))) << shown << " in " << progress.join(QStringLiteral(", ")).toStdString();
+    }
+    EXPECT_EQ(Label(kProgressText)->text(), QStringLiteral("Updated Successfully!"));
+    EXPECT_EQ(window->Dialog().uiMode, SelectFile);
+    EXPECT_TRUE(window->Widget().Controls().Control(kSelectLabel)->isVisible());
+    EXPECT_TRUE(window->Host().TimerActive(kMonitorTimerId));
+    EXPECT_EQ(ReadBytes(sim().RecordPath()), DecodedExample());
+  }
+
+  SimProcess& sim() { return *simProcess; }
+
+  std::unique_ptr<SimProcess> simProcess;
   std::unique_ptr<LinuxInventory> inventory;
   std::unique_ptr<PosixSerialDevice> device;
   PosixClock clock;
@@ -133,30 +164,29 @@ class UpdateOnSimulator : public ::testing::Test {
   std::function<void(const QString&)> onProgress;
 };
 
-TEST_F(UpdateOnSimulator, ChosenFileGoesToTheChargerWhole) {
-  ASSERT_TRUE(WaitForReadyCharger());
-  EXPECT_EQ(Label(kVersionText)->text(), QStringLiteral("V 1.05-C"));
-  EXPECT_EQ(Label(kMessageLine)->text(), QStringLiteral("Ready to update.  Please select update file"));
+TEST_F(UpdateOnSimulator, ChosenFileGoesToTheChargerWhole) { UpdateThroughTheWindow(); }
 
-  ClickAction();
-  ASSERT_EQ(window->Dialog().uiMode, SendData);
-  EXPECT_TRUE(window->Widget().Controls().Control(kSendLabel)->isVisible());
-
-  WatchProgress();
-  ClickAction();  // runs the whole update, the confirmation included
-  StopWatchingProgress();
-
-  EXPECT_EQ(boxes, QStringList{QStringLiteral("Install Update?")});
-  for (const char* shown : {"Transferring...0%", "Transferring...16%", "100% Complete", "Checking...",
-                            "Updated Successfully!"}) {
-    EXPECT_TRUE(progress.contains(QString::fromUtf8(shown))) << shown << " in " << progress.join(QStringLiteral(", ")).toStdString();
+// A charger that answers the handshake's identify command with its whole version reply,
+// one byte after another at the line speed, at either speed the charger may talk at.
+class UpdateOnPacedLine : public UpdateOnSimulator,
+                          public ::testing::WithParamInterface<std::vector<std::string>> {
+ protected:
+  std::vector<std::string> SimArgs() const override {
+    std::vector<std::string> args = UpdateOnSimulator::SimArgs();
+    args.insert(args.end(), {"--line-rate", "--identify-with-version"});
+    args.insert(args.end(), GetParam().begin(), GetParam().end());
+    return args;
   }
-  EXPECT_EQ(Label(kProgressText)->text(), QStringLiteral("Updated Successfully!"));
-  EXPECT_EQ(window->Dialog().uiMode, SelectFile);
-  EXPECT_TRUE(window->Widget().Controls().Control(kSelectLabel)->isVisible());
-  EXPECT_TRUE(window->Host().TimerActive(kMonitorTimerId));
-  EXPECT_EQ(ReadBytes(sim.RecordPath()), DecodedExample());
-}
+};
+
+TEST_P(UpdateOnPacedLine, ChosenFileGoesToTheChargerWhole) { UpdateThroughTheWindow(); }
+
+INSTANTIATE_TEST_SUITE_P(BothSpeeds, UpdateOnPacedLine,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--speed", "1200"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& p) {
+                           return p.param.empty() ? std::string("At19200") : std::string("At1200");
+                         });
 
 TEST_F(UpdateOnSimulator, CloseDuringTheTransferWaitsForTheUpdateToEnd) {
   ASSERT_TRUE(WaitForReadyCharger());
@@ -181,7 +211,7 @@ TEST_F(UpdateOnSimulator, CloseDuringTheTransferWaitsForTheUpdateToEnd) {
   EXPECT_TRUE(asked);
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(Label(kProgressText)->text(), QStringLiteral("Updated Successfully!"));
-  EXPECT_EQ(ReadBytes(sim.RecordPath()), DecodedExample());
+  EXPECT_EQ(ReadBytes(sim().RecordPath()), DecodedExample());
   // Once the click's handling has returned, the held-back close goes through.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Widget().isVisible(); }, 2000));
 }

@@ -1,6 +1,10 @@
 // `korvane-update flash` against the simulated charger: what reaches the charger, how
 // each ending is reported, and what is refused before anything is sent.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <optional>
@@ -59,6 +63,44 @@ TEST_F(CliTest, InstallsTheLargestImageByteForByte) {
   EXPECT_TRUE(*record == image) << "recorded " << record->size() << " bytes of " << image.size();
 }
 
+// A charger may answer the handshake's identify command with its whole version reply,
+// one byte after another as a real line delivers it; the updater reads the first byte
+// and lets the rest pass before the next command, at either speed.
+struct PacedLine {
+  const char* name;
+  std::vector<std::string> chargerArgs;
+};
+
+void PrintTo(const PacedLine& c, std::ostream* os) { *os << c.name; }
+
+class FlashOnPacedLineTest : public CliTest, public ::testing::WithParamInterface<PacedLine> {};
+
+TEST_P(FlashOnPacedLineTest, InstallsWhenIdentifyIsAnsweredWithTheVersion) {
+  const Bytes image = Chain(ThreeBlocks());
+  const std::string file = WriteUpdateFile("paced.tp", image);
+  std::vector<std::string> args{"--record", "@record", "--line-rate", "--identify-with-version"};
+  args.insert(args.end(), GetParam().chargerArgs.begin(), GetParam().chargerArgs.end());
+  StartCharger(args);
+
+  UpdaterRun run;
+  run.args = {"flash", file, "--yes", "--wait", "20"};
+  run.bound = milliseconds(60000);
+  const UpdaterResult r = Run(run);
+
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_NE(r.out.find("Updated Successfully!"), std::string::npos) << r;
+  EXPECT_NE(charger_->Log().find("handshake identify -> D8 07 01 05 02 5A A5"), std::string::npos)
+      << charger_->Log();
+  const auto record = charger_->Record();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_TRUE(*record == image) << "recorded " << record->size() << " bytes of " << image.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSpeeds, FlashOnPacedLineTest,
+                         ::testing::Values(PacedLine{"At19200", {}},
+                                           PacedLine{"At1200", {"--speed", "1200"}}),
+                         ByName());
+
 // Unusable replies make the updater send a block again, up to four sends; the accepted
 // content is still the file, once. The question is answered on the terminal, and the
 // port is the one named on the command line.
@@ -90,7 +132,6 @@ struct Ending {
   std::vector<std::string> chargerArgs;
   const char* message;
   int blocksAccepted;  // -1: the transfer never started
-  bool brokenChain = false;
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -100,12 +141,7 @@ class FlashEndingTest : public CliTest, public ::testing::WithParamInterface<End
 TEST_P(FlashEndingTest, EndsWithItsMessage) {
   const Ending& e = GetParam();
   const std::vector<Bytes> blocks = ThreeBlocks();
-  Bytes image = Chain(blocks);
-  if (e.brokenChain) {
-    image.resize(blocks[0].size() + blocks[1].size());
-    for (const int b : {0x01, 0xF4, 0xAA, 0xBB}) image.push_back(static_cast<std::uint8_t>(b));  // claims 500 bytes, has 2
-  }
-  const std::string file = WriteUpdateFile("ending.tp", image);
+  const std::string file = WriteUpdateFile("ending.tp", Chain(blocks));
   std::vector<std::string> args{"--record", "@record"};
   args.insert(args.end(), e.chargerArgs.begin(), e.chargerArgs.end());
   StartCharger(args);
@@ -144,8 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"FourUnusableReplies", {"--bad-replies-on-block", "2:4"},
                "Update Error: repeat Data transfer over four time!", 1},
         Ending{"WrongIdentifyReply", {"--wrong-identify-reply"}, "Update Error: TX=0xd7, RX!=0xd8!", -1},
-        Ending{"WrongConfirmReply", {"--wrong-confirm-reply"}, "Update Error: TX=0xd6, RX!=0xd7!", -1},
-        Ending{"ChainRunsPastTheEnd", {}, "Update Error: transfer bytes number error!", 2, true}),
+        Ending{"WrongConfirmReply", {"--wrong-confirm-reply"}, "Update Error: TX=0xd6, RX!=0xd7!", -1}),
     ByName());
 
 // A reader that goes away (`korvane-update flash ... | head -1`) does not end the update
@@ -221,6 +256,74 @@ TEST_P(FlashRefusalTest, SendsNothing) {
   charger_->Stop();
   EXPECT_FALSE(charger_->Record().has_value());
 }
+
+// Files whose transfer could only fail part-way or claim a success for nothing: exit 4,
+// the window's box and one line saying why, and nothing sent but the monitor's polls.
+struct RefusedFile {
+  const char* name;
+  std::string content;  // the file's bytes; a folder or a FIFO when `kind` says so
+  enum class Kind { File, Folder, Fifo } kind;
+  const char* why;
+};
+
+void PrintTo(const RefusedFile& c, std::ostream* os) { *os << c.name; }
+
+class FlashRefusedFileTest : public CliTest, public ::testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(FlashRefusedFileTest, IsRefusedBeforeAnythingIsSent) {
+  const RefusedFile& c = GetParam();
+  const std::string file = dir_.File("refused.tp").string();
+  switch (c.kind) {
+    case RefusedFile::Kind::File:
+      dir_.Write("refused.tp", c.content);
+      break;
+    case RefusedFile::Kind::Folder:
+      std::filesystem::create_directory(file);
+      break;
+    case RefusedFile::Kind::Fifo:
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      break;
+  }
+  StartCharger({"--record", "@record"});
+
+  UpdaterRun run;
+  run.args = {"flash", file, "--yes", "--wait", "10"};
+  run.bound = milliseconds(20000);
+  const UpdaterResult r = Run(run);
+
+  ASSERT_FALSE(r.hung) << r;
+  EXPECT_EQ(r.exitCode, 4) << r;
+  EXPECT_EQ(r.err, std::string("Read File Error!\n") + c.why + "\n") << r;
+  EXPECT_TRUE(charger_->HeardOnlyPolls()) << charger_->Log();
+  charger_->Stop();
+  EXPECT_FALSE(charger_->Record().has_value());
+}
+
+std::string Digits(const std::vector<Bytes>& blocks) { return TpText(Chain(blocks), ""); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FlashRefusedFileTest,
+    ::testing::Values(
+        RefusedFile{"Empty", "", RefusedFile::Kind::File, "the update file is empty: it holds no digit pair"},
+        RefusedFile{"OneCharacter", "0", RefusedFile::Kind::File, "the update file is empty: it holds no digit pair"},
+        RefusedFile{"LineEndOnly", "\r\n", RefusedFile::Kind::File,
+                    "the update file is empty: it holds no digit pair"},
+        RefusedFile{"BreaksAtTheFirstBlock", "00FF" + Digits({Block(3, 1)}), RefusedFile::Kind::File,
+                    "the update file's block chain breaks at offset 0 of length 7"},
+        RefusedFile{"BreaksAtAMiddleBlock", Digits({Block(3, 1), Block(300, 2)}).substr(0, 10 + 200) +
+                                                Digits({Block(4, 3)}),
+                    RefusedFile::Kind::File, "the update file's block chain breaks at offset 5 of length 111"},
+        RefusedFile{"BreaksAtTheLastBlock", Digits({Block(3, 1), Block(4, 2)}) + "0009AABB",
+                    RefusedFile::Kind::File, "the update file's block chain breaks at offset 11 of length 15"},
+        RefusedFile{"ExtraBlankLine", Digits(ThreeBlocks()) + "\r\n\r\n", RefusedFile::Kind::File,
+                    "the update file's block chain breaks at offset 456 of length 457"},
+        RefusedFile{"LowerCaseDigits", "000a" + std::string(20, '5'), RefusedFile::Kind::File,
+                    "the update file's block chain breaks at offset 2 of length 12"},
+        RefusedFile{"ByteOrderMark", "\xEF\xBB\xBF" + Digits(ThreeBlocks()), RefusedFile::Kind::File,
+                    "the update file's block chain breaks at offset 2 of length 457"},
+        RefusedFile{"Folder", "", RefusedFile::Kind::Folder, "the update file is not a regular file"},
+        RefusedFile{"Fifo", "", RefusedFile::Kind::Fifo, "the update file is not a regular file"}),
+    ByName());
 
 INSTANTIATE_TEST_SUITE_P(
     BeforeTheHandshake, FlashRefusalTest,

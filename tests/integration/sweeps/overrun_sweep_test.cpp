@@ -1,8 +1,8 @@
 // Update files whose block chain does not fit the image: a block reaching one byte past
 // the end at the first, the middle and the last block, and a single byte left over
-// where the next block's two length bytes would start. The window sends the blocks
-// before the one that does not fit, then fails with the byte count message; nothing
-// outside the image reaches the charger.
+// where the next block's two length bytes would start. Such a file could only leave the
+// charger with part of an image: the window refuses it before asking anything, and the
+// charger hears nothing of an update.
 #include <string>
 
 #include "protocol/update_texts.h"
@@ -47,19 +47,19 @@ void PrintTo(const OverrunCase& c, std::ostream* os) { *os << c.name; }
 
 class OverrunSweep : public SweepTest, public ::testing::WithParamInterface<OverrunCase> {};
 
-TEST_P(OverrunSweep, StopsBeforeTheBlockThatDoesNotFit) {
+TEST_P(OverrunSweep, IsRefusedBeforeAnythingIsSent) {
   const OverrunCase& c = GetParam();
   StartReady({}, Overrunning(c));
   const Ending ending = rig->Update();
 
-  EXPECT_EQ(ending.outcome, UpdateOutcome::Failed);
-  EXPECT_EQ(ending.boxes, (std::vector<std::string>{kInstall, ToUtf8(kByteCountError)}));
-  ExpectSoundEnding(ending, WorstCase(c.goodBlocks, 1, false));
-  EXPECT_EQ(rig->line->blocksWritten(), c.goodBlocks);
-  EXPECT_EQ(rig->line->acceptedBlocks(), c.goodBlocks);
+  EXPECT_EQ(ending.outcome, UpdateOutcome::FileError);
+  EXPECT_EQ(ending.boxes, (std::vector<std::string>{ToUtf8(kReadFileError)}));
+  EXPECT_EQ(rig->dlg->lastFileCheck.brokenAt, static_cast<std::int32_t>(c.goodBlocks * kBlockBytes));
+  ExpectSoundEnding(ending, std::chrono::milliseconds(2000));
+  EXPECT_EQ(rig->line->blocksWritten(), 0);
   EXPECT_EQ(rig->dlg->uart.chargerState, kChargerReady);
-  ExpectSimSawOnlyImageBlocks(kBlocks, kContent);
-  ExpectRecordedPrefix(static_cast<std::size_t>(c.goodBlocks) * kBlockBytes);
+  EXPECT_EQ(rig->SimLog().find("handshake"), std::string::npos) << rig->SimLog();
+  ExpectRecordedPrefix(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, OverrunSweep, ::testing::ValuesIn(kOverruns),

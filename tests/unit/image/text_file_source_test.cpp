@@ -102,17 +102,26 @@ TEST_F(TextFileSourceTest, UpdateFileWithLineEndDecodesToOneWellFormedBlock) {
 TEST_F(TextFileSourceTest, MissingFileDoesNotOpen) {
   TextFileSource source(dir_ / "absent.tp");
   EXPECT_FALSE(source.IsOpen());
+  EXPECT_EQ(source.Status(), FileOpenStatus::CannotOpen);
 }
 
-// A folder opens for reading on Linux but every read of it fails: the image is refused
-// rather than taken as an empty update.
+// A file that opens as a plain file but whose reads fail (Linux keeps one at hand): the
+// image is refused rather than taken as an empty update.
 TEST_F(TextFileSourceTest, FailedReadIsReportedNotTakenAsTheEnd) {
-  TextFileSource source(dir_);
-  if (!source.IsOpen()) GTEST_SKIP() << "folders do not open as files on this platform";
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no file on this platform fails its reads";
+  TextFileSource source("/proc/self/mem");
+  ASSERT_TRUE(source.IsOpen());
   auto image = std::make_unique<FirmwareImage>();
   EXPECT_EQ(ReadFirmwareImage(source, *image), ImageReadResult::ReadError);
   EXPECT_TRUE(source.Failed());
   EXPECT_EQ(image->length, 0);
+}
+
+// Only a plain file is read: a folder is turned away by the kind of what was opened.
+TEST_F(TextFileSourceTest, FolderIsNotAFile) {
+  TextFileSource source(dir_);
+  EXPECT_FALSE(source.IsOpen());
+  EXPECT_EQ(source.Status(), FileOpenStatus::NotRegularFile);
 }
 
 TEST_F(TextFileSourceTest, NothingIsDeliveredAfterClose) {

@@ -200,8 +200,9 @@ TEST_F(MonitorTest, VersionErrorsLeaveStatesAndTextAlone) {
   }
 }
 
-// Ticks keep running inside the version box; the nested one polls and does not query again.
-TEST_F(MonitorTest, TickInsideVersionBoxPolls) {
+// A tick's boxes (the version query's here) leave the timer running; a tick delivered
+// inside one is skipped, so nothing is sent under the query and no second box opens.
+TEST_F(MonitorTest, TickInsideVersionBoxIsSkipped) {
   OpenPort();
   SetStates(kUsbUp, kChargerReady, 1);
   charger.commandReplies[0xD7] = {0xD8};
@@ -209,10 +210,54 @@ TEST_F(MonitorTest, TickInsideVersionBoxPolls) {
   host.onMessageBox = [&](const FakeDialogHost::Box&) {
     if (nested++ == 0) dlg.OnTimer(kMonitorTimerId);
   };
-  dlg.MonitorStep();
-  EXPECT_EQ(Sent(device), "D7 D4");
+  dlg.OnTimer(kMonitorTimerId);
+  EXPECT_EQ(Sent(device), "D7");
   EXPECT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(dlg.uart.chargerState, kChargerReady);
+  // The next tick, once the box is closed, polls as usual.
+  dlg.OnTimer(kMonitorTimerId);
+  EXPECT_EQ(Sent(device), "D7 D4");
+}
+
+// Discovery shows its box from inside a tick when the device list cannot be had. Ticks
+// delivered inside that box are skipped: no second discovery, no box over the first,
+// and the port a later tick opens is the one held and released.
+TEST_F(MonitorTest, TickInsideDiscoveryBoxIsSkipped) {
+  inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
+  inventory.listAvailable = false;
+  device.onlyPath = u"\\\\.\\COM3";
+  int nested = 0;
+  host.onMessageBox = [&](const FakeDialogHost::Box&) {
+    inventory.listAvailable = true;  // the list is back while the box is open
+    if (nested++ < 3) dlg.OnTimer(kMonitorTimerId);
+  };
+  dlg.OnTimer(kMonitorTimerId);
+  EXPECT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(dlg.uart.portOpen, 0);
+  EXPECT_EQ(device.openedPaths, (std::vector<std::u16string>{u"\\\\.\\COMFFFFFFFF"}));
+
+  dlg.OnTimer(kMonitorTimerId);
+  ASSERT_EQ(dlg.uart.portOpen, 1);
+  EXPECT_EQ(dlg.uart.portHandle, FakeSerialDevice::kHandle);
+  dlg.uart.Close();
+  EXPECT_EQ(device.closes, 1);
+  EXPECT_FALSE(device.isOpen);
+}
+
+// Whatever runs inside discovery's box may open the port itself; the open that resumes
+// after the box never replaces the handle it holds.
+TEST_F(MonitorTest, ConnectNeverOverwritesAHeldHandle) {
+  inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
+  inventory.listAvailable = false;
+  device.onlyPath = u"\\\\.\\COM3";
+  host.onMessageBox = [&](const FakeDialogHost::Box&) {
+    inventory.listAvailable = true;
+    dlg.uart.Connect();
+  };
+  dlg.uart.Connect();
+  ASSERT_EQ(dlg.uart.portOpen, 1);
+  EXPECT_EQ(dlg.uart.portHandle, FakeSerialDevice::kHandle);
+  EXPECT_EQ(device.openedPaths, (std::vector<std::u16string>{u"\\\\.\\COM3"}));
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ class UpdateTest : public ProtocolFixture {
 
 // Endings before the transfer: nothing sent, the timer never stopped.
 TEST_F(UpdateTest, EndingsBeforeTheTransfer) {
-  enum class File { Valid, Missing, TooLarge, Unreadable };
+  enum class File { Valid, Missing };
   struct Case {
     const char* name;
     std::int32_t usb, chargerState;
@@ -104,23 +104,12 @@ TEST_F(UpdateTest, EndingsBeforeTheTransfer) {
        {ErrorBox(kReadFileError)}, Busy, UpdateOutcome::FileError},
       {"cancelled", kUsbUp, kChargerReady, File::Valid, kIdCancel,
        {ConfirmBox()}, Busy, UpdateOutcome::Cancelled},
-      {"more pairs than the image holds", kUsbUp, kChargerReady, File::TooLarge, kIdOk,
-       {ConfirmBox(), ErrorBox(kReadFileError)}, Busy, UpdateOutcome::FileError},
-      {"read fails mid-way", kUsbUp, kChargerReady, File::Unreadable, kIdOk,
-       {ConfirmBox(), ErrorBox(kReadFileError)}, Busy, UpdateOutcome::FileError},
   };
   const std::u16string valid = dir.Write("valid.tp", kTwoBlocks).u16string();
-  const std::u16string tooLarge =
-      dir.Write("large.tp", std::string(2 * (kImageCapacity + 1), '0')).u16string();
   std::string capacity;  // four blocks of 65536 bytes fill the image exactly
   for (int i = 0; i < 4; ++i) capacity += BlockDigits(65536);
   const std::u16string atCapacity = dir.Write("capacity.tp", capacity).u16string();
-  // A folder opens for reading but every read of it fails (on Linux; Windows opens no
-  // folder as a file, so there the case cannot be made this way).
-  const std::u16string unreadable = dir.path().u16string();
-  const bool folderOpens = std::ifstream(dir.path(), std::ios::binary).is_open();
   for (const Case& c : cases) {
-    if (c.file == File::Unreadable && !folderOpens) continue;
     SCOPED_TRACE(c.name);
     host.boxes.clear();
     host.textHistory.clear();
@@ -128,10 +117,7 @@ TEST_F(UpdateTest, EndingsBeforeTheTransfer) {
     device.writes.clear();
     SetStates(c.usb, c.chargerState);
     host.boxAnswers = {c.confirmAnswer};
-    const std::u16string path = c.file == File::Valid      ? valid
-                                : c.file == File::Missing  ? (dir.path() / "none.tp").u16string()
-                                : c.file == File::TooLarge ? tooLarge
-                                                           : unreadable;
+    const std::u16string path = c.file == File::Valid ? valid : (dir.path() / "none.tp").u16string();
     EXPECT_EQ(RunPath(path), c.outcome);
     EXPECT_EQ(host.boxes, c.boxes);
     ASSERT_FALSE(modeAtBox.empty());
@@ -151,6 +137,58 @@ TEST_F(UpdateTest, EndingsBeforeTheTransfer) {
   for (const Bytes& write : device.writes)
     if (write.size() > 1) blockBytes += write.size();
   EXPECT_EQ(blockBytes, static_cast<std::size_t>(kImageCapacity));
+}
+
+// A file whose transfer could only fail part-way, or could only claim a success for
+// nothing, is refused before the question: "Read File Error!", nothing sent, the timer
+// never stopped, and the reason kept for the hosts that name it.
+TEST_F(UpdateTest, FilesThatCannotEndInSuccessAreRefusedBeforeTheQuestion) {
+  struct Case {
+    const char* name;
+    std::string content;
+    FileRefusal refusal;
+    std::int32_t brokenAt;
+  };
+  const std::string three = BlockDigits(3);  // 0001 55
+  const Case cases[] = {
+      {"empty", "", FileRefusal::EmptyImage, -1},
+      {"one character", "A", FileRefusal::EmptyImage, -1},
+      {"a line end only", "\r\n", FileRefusal::EmptyImage, -1},
+      {"first block runs past the end", "FFFFAA", FileRefusal::BrokenChain, 0},
+      {"middle block runs past the end", three + "00FFBBCC" + three, FileRefusal::BrokenChain, 3},
+      {"last block runs past the end", three + three + "0005BBCC", FileRefusal::BrokenChain, 6},
+      {"one byte left after the last block", "0001AAFF", FileRefusal::BrokenChain, 3},
+      {"an extra blank line", std::string(kTwoBlocks) + "\r\n\r\n", FileRefusal::BrokenChain, 7},
+      {"lower-case digits", "000a" + std::string(20, '5'), FileRefusal::BrokenChain, 2},
+      {"a byte-order mark", "\xEF\xBB\xBF" + std::string(kTwoBlocks), FileRefusal::BrokenChain, 2},
+      {"more pairs than the image holds", std::string(2 * (kImageCapacity + 1), '0'),
+       FileRefusal::TooLarge, -1},
+  };
+  const auto expectRefused = [&](const std::u16string& path, FileRefusal refusal, std::int32_t brokenAt) {
+    host.boxes.clear();
+    host.textHistory.clear();
+    device.writes.clear();
+    EXPECT_EQ(RunPath(path), UpdateOutcome::FileError);
+    EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox(kReadFileError)}));
+    EXPECT_EQ(Sent(device), "");
+    EXPECT_FALSE(Happened("killtimer 1"));
+    EXPECT_TRUE(host.textHistory[kProgressText].empty());
+    EXPECT_EQ(dlg.lastFileCheck.refusal, refusal);
+    EXPECT_EQ(dlg.lastFileCheck.brokenAt, brokenAt);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRefused(dir.Write("refused.tp", c.content).u16string(), c.refusal, c.brokenAt);
+  }
+  {
+    SCOPED_TRACE("a folder");
+    expectRefused(dir.path().u16string(), FileRefusal::NotRegularFile, -1);
+  }
+  // A file that opens as a plain file and then fails to read (Linux keeps one at hand).
+  if (std::filesystem::exists("/proc/self/mem")) {
+    SCOPED_TRACE("a read that fails after the open");
+    expectRefused(u"/proc/self/mem", FileRefusal::ReadFailed, -1);
+  }
 }
 
 // Every failure after the timer was stopped: the message with no caption, the timer
@@ -185,10 +223,6 @@ TEST_F(UpdateTest, FailureEndings) {
       {"four unusable replies", kTwoBlocks,
        {{5, Bytes{0x13}}, {6, Bytes{0x00}}, {7, Bytes{0xFF}}, {8, Bytes{0x13}}}, {},
        kBlockResendLimit, hs + " 0001AA 0001AA 0001AA 0001AA"},
-      {"second block runs past the end", "0001AA0005BBCC", {}, {}, kByteCountError,
-       hs + " 0001AA"},
-      {"one byte left after the last block", "0001AAFF", {}, {}, kByteCountError, hs + " 0001AA"},
-      {"first block runs past the end", "FFFFAA", {}, {}, kByteCountError, hs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,7 +277,8 @@ TEST_F(UpdateTest, ProgressAndSuccessSequence) {
   EXPECT_EQ(Calls({"text 1006", "killtimer", "sleep 1000", "sleep 5000", "settimer", "show 1005",
                    "pump", "purge 15"}),
             (std::vector<std::string>{
-                "text 1006  ", "killtimer 1", "purge 15", "text 1006 Transferring...0%",
+                "text 1006  ", "killtimer 1", "purge 15", "purge 15", "purge 15", "purge 15",
+                "purge 15", "purge 15", "text 1006 Transferring...0%",
                 "purge 15", "pump", "text 1006 Transferring...40%", "purge 15", "pump",
                 "text 1006 Transferring...80%", "purge 15", "pump", "text 1006 100% Complete",
                 "sleep 1000", "text 1006 Checking...", "text 1006 Updated Successfully!",
@@ -268,19 +303,73 @@ TEST_F(UpdateTest, UnusableRepliesResendTheSameBlock) {
                                          u"Transferring...42%"}));
 }
 
-// An image without blocks: the handshake, then straight to the success ending.
-TEST_F(UpdateTest, EmptyImage) {
-  for (const std::string content : {"", "A", "\r\n"}) {
-    SCOPED_TRACE(content);
+// A real line delivers a reply one byte after another. The handshake reads only the
+// first byte of each reply and lets the rest finish arriving before its next command:
+// a charger that answers the identify step with the whole version reply is updated at
+// either speed, a one-byte reply costs only the quiet time, and a charger that never
+// stops talking holds the handshake no longer than the bound.
+TEST_F(UpdateTest, HandshakeRepliesFinishBeforeTheNextCommand) {
+  struct Case {
+    const char* name;
+    std::int32_t baud;
+    std::uint32_t byteSpacingMs;  // a byte's time on the line plus a bridge's jitter
+    Bytes identifyReply;
+    bool keepsTalking;  // after its reply the charger sends a byte every 5 ms for 10 s
+    UpdateOutcome outcome;
+  };
+  const Bytes versionReply{0xD8, 0x07, 1, 5, 2, 0x5A, 0xA5};
+  const Case cases[] = {
+      {"whole version reply at 19200", kFastBaud, 1, versionReply, false, UpdateOutcome::Succeeded},
+      {"whole version reply at 1200", kSlowBaud, 9, versionReply, false, UpdateOutcome::Succeeded},
+      {"one byte at 1200", kSlowBaud, 9, Bytes{0xD8}, false, UpdateOutcome::Succeeded},
+      {"a charger that keeps talking", kFastBaud, 1, Bytes{0xD8}, true, UpdateOutcome::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dlg.uart.baudRate = c.baud;
+    charger.byteSpacingMs = c.byteSpacingMs;
+    charger.commandReplies[0xD7] = c.identifyReply;
+    charger.Attach(device);
+    // The fake clock's tick at each write, and the endless talk after the identify reply.
+    std::vector<std::uint32_t> writtenAt;
+    auto play = device.onWrite;
+    device.onWrite = [&](FakeSerialDevice& d, const Bytes& written) {
+      writtenAt.push_back(clock.now);
+      play(d, written);
+      if (c.keepsTalking && d.writes.size() == 4) d.Send(Bytes(2000, 0xAA), 5);
+    };
     device.writes.clear();
-    host.textHistory.clear();
-    EXPECT_EQ(Run(content), UpdateOutcome::Succeeded);
-    EXPECT_EQ(Sent(device), std::string(kHandshake) + " " + kClosing);
-    EXPECT_EQ(ProgressTexts(),
-              (std::vector<std::u16string>{u" ", u"100% Complete", u"Checking...",
-                                           u"Updated Successfully!"}));
-    EXPECT_EQ(host.pumps, 0);
+    device.arriving.clear();
+    device.incoming.clear();
+    host.boxes.clear();
+    const UpdateOutcome outcome = dlg.RunFirmwareUpdate(dir.Write("paced.tp", kTwoBlocks).u16string());
+    EXPECT_EQ(outcome, c.outcome);
+    ASSERT_GE(writtenAt.size(), 5u);
+    const std::uint32_t identifyToConfirm = writtenAt[4] - writtenAt[3];
+    const std::uint32_t quiet = dlg.uart.QuietTimeMs();
+    EXPECT_GE(quiet, 20u) << "shorter than a USB bridge's latency";
+    if (c.keepsTalking) {
+      EXPECT_EQ(host.boxes.back().text, kConfirmWrongReply);
+      EXPECT_LE(identifyToConfirm, c.byteSpacingMs + kSettleLimitMs + quiet);
+    } else {
+      EXPECT_EQ(Sent(device), std::string(kHandshake) + " 0001AA 0002BBCC " + kClosing);
+      // The reply's last byte, then the quiet time, and not a moment more.
+      EXPECT_EQ(identifyToConfirm, c.identifyReply.size() * c.byteSpacingMs + quiet);
+    }
+    device.arriving.clear();
   }
+}
+
+// A confused reply to a block may be longer than one byte. Its tail must not pass for
+// the answer to the block sent again: here the resend is answered with a CRC error, and
+// a tail 0x11 taken as its answer would have made the update go on.
+TEST_F(UpdateTest, TailOfAnUnusableReplyIsNotTheAnswerToTheResend) {
+  charger.byteSpacingMs = 1;
+  charger.replyAt[5] = Bytes{0x13, 0x11};
+  charger.replyAt[6] = Bytes{0x12};
+  EXPECT_EQ(Run(kTwoBlocks), UpdateOutcome::Failed);
+  EXPECT_EQ(host.boxes.back().text, kBlockCrcErrorText);
+  EXPECT_EQ(Sent(device), std::string(kHandshake) + " 0001AA 0001AA");
 }
 
 // The closing check reads one more byte after 0xD1, 0xD5 or 0xD6; nothing it hears

@@ -36,6 +36,9 @@ struct PlayedCharger {
   Bytes blockReply{0x11};
   std::map<std::size_t, Reply> replyAt;
   std::optional<std::size_t> failWritesFrom;  // this write and every later one fails
+  // Replies leave one byte after another this many milliseconds apart, as on a real
+  // line; unset, a whole reply is there as soon as the command has been written.
+  std::optional<std::uint32_t> byteSpacingMs;
 
   void Attach(FakeSerialDevice& device) {
     if (failWritesFrom == 0u) device.writesFail = true;
@@ -50,7 +53,12 @@ struct PlayedCharger {
       } else if (auto c = commandReplies.find(written[0]); c != commandReplies.end()) {
         reply = c->second;
       }
-      if (reply) d.incoming.insert(d.incoming.end(), reply->begin(), reply->end());
+      if (!reply) return;
+      if (byteSpacingMs) {
+        d.Send(*reply, *byteSpacingMs);
+      } else {
+        d.incoming.insert(d.incoming.end(), reply->begin(), reply->end());
+      }
     };
   }
 };

@@ -164,6 +164,8 @@ def main():
     parser.add_argument('--screenshot')
     parser.add_argument('--port', default='COM23')
     parser.add_argument('--timeout', type=float, default=240)
+    parser.add_argument('--sim-arg', action='append', default=[],
+                        help='one more argument for the simulator (repeat as needed)')
     args = parser.parse_args()
 
     prefix = os.environ.get('WINEPREFIX', '')
@@ -190,7 +192,7 @@ def main():
 
         simulator = subprocess.Popen(
             [args.simulator, '--devices-dir', os.path.join(work, 'devices'), '--record', record,
-             '--version', '1.05-C'],
+             '--version', '1.05-C'] + args.sim_arg,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=sim_log)
         pty = simulator.stdout.readline().decode().strip()
         if not pty.startswith('/dev/'):
