@@ -8,11 +8,11 @@ cd "$(dirname "$0")"
 
 scripts/setup.sh all
 
-# The build a packager makes (Release, -O3), which brings warnings of its own. Everything
-# but the Qt window's tests, which cost a third of its time and which the sanitizer build
-# below compiles with the same warnings; the core's unit tests and the simulator's run.
+# The build a packager makes (Release, -O3, tests included), where the optimiser brings
+# warnings of its own. Only its quick tests run here (the core's and the simulator's); the
+# sanitizer build below runs them all.
 cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_SANITIZE=OFF \
-  -DKORVANE_WERROR=ON -DKORVANE_QT_TESTS=OFF
+  -DKORVANE_WERROR=ON
 cmake --build build/linux
 for dir in tests/unit tests/integration/simulator; do
   ctest --test-dir "build/linux/$dir" --output-on-failure --timeout 600 -j2
