@@ -1,7 +1,12 @@
-# Warnings are errors for our own code; sanitizers when asked for.
+# Our own code compiles with the warnings on; our scripts and CI make them errors, while a
+# plain build by a user or a packager only reports them: another compiler or optimisation
+# level may warn about code that is fine. Sanitizers when asked for.
 function(korvane_strict target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-    -Wno-sign-conversion -Werror)
+    -Wno-sign-conversion)
+  if(KORVANE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 if(KORVANE_SANITIZE AND NOT WIN32)

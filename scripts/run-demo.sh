@@ -21,8 +21,8 @@ sim=$(find_program korvane-charger-sim)
 gui=$(find_program korvane-charger-update)
 cli=$(find_program korvane-update)
 
-# A build with the sanitizers (as ./test.sh makes it) would list the toolkit's caches as
-# leaks when the window closes.
+# A build with the sanitizers (as ./test.sh makes in build/linux-asan) would list the
+# toolkit's caches as leaks when the window closes.
 export ASAN_OPTIONS=detect_leaks=0
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvane-demo-XXXXXX")

@@ -33,7 +33,7 @@ done
 
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVANE_FUZZ=ON -DKORVANE_SANITIZE=ON -DKORVANE_DESKTOP=OFF >/dev/null
+  -DKORVANE_FUZZ=ON -DKORVANE_SANITIZE=ON -DKORVANE_DESKTOP=OFF -DKORVANE_WERROR=ON >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$build/findings"

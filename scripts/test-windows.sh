@@ -13,7 +13,7 @@ scripts/setup.sh windows
 jobs=(-j2)  # the machine has two cores
 
 cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF
+  -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_WERROR=ON
 cmake --build build/win32 "${jobs[@]}"
 
 # The charger simulator is a Linux program; the Linux build (./test.sh makes it first)
@@ -27,7 +27,7 @@ fi
 # Light optimisation and no debug records: the test build compiles in about half the time.
 cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-Og -DCMAKE_C_FLAGS_DEBUG=-Og \
-  -DKORVANE_TESTS=ON -DKORVANE_CHARGER_SIM="$PWD/$simulator"
+  -DKORVANE_TESTS=ON -DKORVANE_WERROR=ON -DKORVANE_CHARGER_SIM="$PWD/$simulator"
 cmake --build build/win64 "${jobs[@]}"
 
 # Debian keeps the 64-bit loader and server out of PATH.

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/../.."
 build=${1:-build/bench}
 seconds=${2:-10}
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TESTS=OFF \
+    -DKORVANE_WERROR=ON >/dev/null
 fi
 cmake --build "$build" --target korvane-window-bench korvane-charger-sim -- -j2 >"$build/bench-build.log" || { tail -20 "$build/bench-build.log" >&2; exit 1; }
 bench=$(find "$build" -type f -name korvane-window-bench -perm -u+x -print -quit)

@@ -69,6 +69,8 @@ inline constexpr std::uint32_t kMkRButton = 0x0002;
 inline constexpr std::uint32_t kMkShift = 0x0004;
 inline constexpr std::uint32_t kMkControl = 0x0008;
 inline constexpr std::uint32_t kMkMButton = 0x0010;
+inline constexpr std::uint32_t kMkXButton1 = 0x0020;  // the side button "back"
+inline constexpr std::uint32_t kMkXButton2 = 0x0040;  // the side button "forward"
 
 // Kind of control passed with a colour request; only static controls are recoloured.
 inline constexpr int kCtlColorStatic = 6;

@@ -90,8 +90,10 @@ void ConsoleHost::DrawProgressBar() {
   std::string line;
   if (width >= kNarrowestBar) {
     const auto filled = static_cast<int>(done * width / total);
-    line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-           std::string(static_cast<std::size_t>(width - filled), '.') + "] ";
+    line += '[';
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(width - filled), '.');
+    line += "] ";
   }
   line += figures;
   // Blank whatever a longer previous line left behind.

@@ -74,6 +74,11 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
   Route([&](CKorvaneChargerDlg& dlg) { dlg.OnLButtonDown(flags, at.x(), at.y()); });
 }
 
+// The second press of a double click comes here instead of as a press. The window object
+// has no handler for it, as on Windows, where it arrives as a double-click message: a
+// double click on the link opens the page once.
+void MainWindow::mouseDoubleClickEvent(QMouseEvent*) {}
+
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:

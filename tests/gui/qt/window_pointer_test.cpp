@@ -24,6 +24,11 @@ TEST(KeyFlagsTest, ButtonsAndModifiersBecomeTheWindowsKeyFlags) {
       {Qt::LeftButton | Qt::RightButton, Qt::NoModifier, 0x03},
       {Qt::LeftButton, Qt::AltModifier | Qt::MetaModifier, 0x01},  // Windows has no flag for these
       {Qt::NoButton, Qt::ShiftModifier | Qt::ControlModifier, 0x0C},
+      {Qt::BackButton, Qt::NoModifier, 0x20},
+      {Qt::ForwardButton, Qt::NoModifier, 0x40},
+      {Qt::LeftButton | Qt::BackButton, Qt::NoModifier, 0x21},
+      {Qt::LeftButton | Qt::ForwardButton, Qt::ShiftModifier, 0x45},
+      {Qt::LeftButton | Qt::BackButton | Qt::ForwardButton, Qt::NoModifier, 0x61},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyFlags(c.buttons, c.modifiers), c.flags);
 }
@@ -70,15 +75,34 @@ TEST_F(QtWindowTest, OnlyAPlainLeftClickCounts) {
     Click(445, 395, c.modifiers, c.button);
     Click(440, 262, c.modifiers, c.button);
   }
-  // A left press while the right button is held carries both buttons.
-  QTest::mousePress(&Widget(), Qt::RightButton, Qt::NoModifier, QPoint(445, 395));
-  QTest::mousePress(&Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(445, 395));
-  QTest::mouseRelease(&Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(445, 395));
-  QTest::mouseRelease(&Widget(), Qt::RightButton, Qt::NoModifier, QPoint(445, 395));
-  Settle();
-  EXPECT_TRUE(openedUrls.empty());
-  EXPECT_TRUE(fileDialogFilters.empty());
+  // A left press while another button is held carries both buttons.
+  for (const Qt::MouseButton held : {Qt::RightButton, Qt::BackButton, Qt::ForwardButton}) {
+    SCOPED_TRACE(::testing::Message() << "held " << held);
+    for (const QPoint at : {QPoint(445, 395), QPoint(440, 262)}) {
+      QTest::mousePress(&Widget(), held, Qt::NoModifier, at);
+      QTest::mousePress(&Widget(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseRelease(&Widget(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseRelease(&Widget(), held, Qt::NoModifier, at);
+    }
+    Settle();
+    EXPECT_TRUE(openedUrls.empty());
+    EXPECT_TRUE(fileDialogFilters.empty());
+  }
   EXPECT_EQ(Dlg().uiMode, SelectFile);
+}
+
+TEST_F(QtWindowTest, ADoubleClickIsOneClick) {
+  // Through the window system's path, where the second press becomes a double click.
+  QTest::mouseDClick(Widget().windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(445, 395));
+  Settle();
+  ASSERT_EQ(openedUrls.size(), 1u);
+  EXPECT_EQ(openedUrls.front(), kSupportUrl);
+
+  // The file dialog opens once (cancelled here).
+  QTest::mouseDClick(Widget().windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(440, 262));
+  Settle();
+  EXPECT_EQ(fileDialogFilters.size(), 1u);
+  EXPECT_EQ(openedUrls.size(), 1u);
 }
 
 TEST_F(QtWindowTest, HandCursorOverTheAreasExceptWhileBusy) {

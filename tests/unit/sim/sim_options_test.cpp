@@ -65,7 +65,9 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
       {"--line-rate=yes"},        {"--bogus"},
       {"stray"}};
   for (const auto& args : cases) {
-    EXPECT_NE(Parse(args).error, "") << args[0] << (args.size() > 1 ? " " + std::string(args[1]) : "");
+    std::string commandLine;
+    for (std::string_view arg : args) commandLine.append(" ").append(arg);
+    EXPECT_NE(Parse(args).error, "") << commandLine;
   }
 }
 
