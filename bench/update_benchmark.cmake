@@ -2,7 +2,7 @@
 # timed against the protocol's own minimum (see the comment at the top of its source).
 if(TARGET korvane-update AND TARGET korvane-charger-sim)
   add_executable(update_benchmark ${CMAKE_CURRENT_LIST_DIR}/update_benchmark.cpp)
-  target_link_libraries(update_benchmark PRIVATE korvane_core korvane_charger_sim_logic)
+  target_link_libraries(update_benchmark PRIVATE korvane_link korvane_charger_sim_logic)
   target_compile_definitions(update_benchmark PRIVATE
     KORVANE_UPDATE="$<TARGET_FILE:korvane-update>"
     KORVANE_CHARGER_SIM="$<TARGET_FILE:korvane-charger-sim>")

@@ -20,6 +20,16 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 
+# One layer of the program: a static library of the given sources that links only the
+# layers named after DEPENDS, all of them below it, so that a call upward fails to link.
+function(korvane_layer name)
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${arg_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${arg_DEPENDS})
+  korvane_strict(${name})
+endfunction()
+
 # A test executable made of every *_test.cpp in a folder.
 function(korvane_test_folder name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*_test.cpp)

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   std::printf("peak resident memory:        %.1f MiB\n", static_cast<double>(PeakRssKiB()) / 1024.0);
   std::printf("idle CPU share:              %.2f %% of one CPU over %.1f s (%.3f s of CPU)\n",
               100.0 * cpu / wall, wall, cpu);
-  std::printf("charger seen by the window:  usb %d, charger %d\n", window.Dialog().uart.usbState,
-              window.Dialog().uart.chargerState);
+  std::printf("charger seen by the window:  usb %d, charger %d\n", static_cast<int>(window.Dialog().uart.usbState),
+              static_cast<int>(window.Dialog().uart.chargerState));
   return 0;
 }

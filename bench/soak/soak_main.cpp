@@ -201,17 +201,17 @@ int main(int argc, char** argv) {
         ++plugs;
       }
 
-      const bool wasUp = dlg.uart.usbState == kUsbUp;
+      const bool wasUp = dlg.uart.usbState == UsbState::Up;
       dlg.OnTimer(kMonitorTimerId);
       ++ticks;
-      if (wasUp && dlg.uart.usbState == kUsbDown) ++linksLost;
-      if (dlg.uart.chargerState == kChargerReady) ++readyTicks;
+      if (wasUp && dlg.uart.usbState == UsbState::Down) ++linksLost;
+      if (dlg.uart.chargerState == ChargerState::Ready) ++readyTicks;
       dlg.OnPaint();
-      if (host.usbLit != (dlg.uart.usbState == kUsbUp) || host.chargerLit != (dlg.uart.chargerState == kChargerReady)) {
+      if (host.usbLit != (dlg.uart.usbState == UsbState::Up) || host.chargerLit != (dlg.uart.chargerState == ChargerState::Ready)) {
         ++lampFaults;
       }
 
-      if (SteadyClock::now() >= nextUpdate && dlg.uart.chargerState == kChargerReady) {
+      if (SteadyClock::now() >= nextUpdate && dlg.uart.chargerState == ChargerState::Ready) {
         nextUpdate += std::chrono::duration_cast<SteadyClock::duration>(
             std::chrono::duration<double>(options.updateEverySeconds));
         constexpr std::int32_t x = (kActionArea.left + kActionArea.right) / 2;
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
         dlg.OnLButtonDown(kMkLButton, x, y);
         ++updates;
         if (dlg.lastUpdateOutcome == UpdateOutcome::Succeeded) ++updatesOk;
-        if (dlg.uiMode != SelectFile || !host.timerRunning) ++endingFaults;
+        if (dlg.uiMode != UiMode::SelectFile || !host.timerRunning) ++endingFaults;
         std::printf("update   %7.0f s  %s\n", seconds(),
                     ToUtf8(dlg.lastUpdateOutcome == UpdateOutcome::Succeeded ? host.progress : host.lastBox).c_str());
       }

@@ -7,6 +7,7 @@
 namespace korvane {
 namespace {
 
+constexpr std::u16string_view kUsbPrefix = u"USB\\";
 constexpr std::u16string_view kControlSetKey = u"SYSTEM\\CurrentControlSet\\";
 constexpr std::u16string_view kUsbEnumKey = u"Enum\\USB\\";
 constexpr std::u16string_view kDeviceParametersKey = u"\\Device Parameters\\";
@@ -17,40 +18,28 @@ constexpr std::uint32_t kValueBufferBytes = 100;
 // A driver's id longer than this cannot be the bridge's; the buffer grows no further.
 constexpr std::uint32_t kLargestLegacyValueBytes = 64 * 1024;
 
-// Releases a key on every path out of the scope that opened it.
-class ScopedKey {
+// Gives a key or a device list back to the inventory on every path out of the scope
+// that opened it.
+template <typename Handle, void (DeviceInventory::*Release)(Handle)>
+class Scoped {
  public:
-  ScopedKey(DeviceInventory& inventory, std::optional<RegistryKey> key)
-      : inventory_(inventory), key_(key) {}
-  ~ScopedKey() {
-    if (key_) inventory_.CloseKey(*key_);
+  Scoped(DeviceInventory& inventory, std::optional<Handle> handle)
+      : inventory_(inventory), handle_(handle) {}
+  ~Scoped() {
+    if (handle_) (inventory_.*Release)(*handle_);
   }
-  ScopedKey(const ScopedKey&) = delete;
-  ScopedKey& operator=(const ScopedKey&) = delete;
-  explicit operator bool() const { return key_.has_value(); }
-  RegistryKey get() const { return *key_; }
+  Scoped(const Scoped&) = delete;
+  Scoped& operator=(const Scoped&) = delete;
+  explicit operator bool() const { return handle_.has_value(); }
+  Handle get() const { return *handle_; }
 
  private:
   DeviceInventory& inventory_;
-  std::optional<RegistryKey> key_;
+  std::optional<Handle> handle_;
 };
 
-class ScopedDeviceList {
- public:
-  ScopedDeviceList(DeviceInventory& inventory, std::optional<DeviceListHandle> list)
-      : inventory_(inventory), list_(list) {}
-  ~ScopedDeviceList() {
-    if (list_) inventory_.ClosePresentDevices(*list_);
-  }
-  ScopedDeviceList(const ScopedDeviceList&) = delete;
-  ScopedDeviceList& operator=(const ScopedDeviceList&) = delete;
-  explicit operator bool() const { return list_.has_value(); }
-  DeviceListHandle get() const { return *list_; }
-
- private:
-  DeviceInventory& inventory_;
-  std::optional<DeviceListHandle> list_;
-};
+using ScopedKey = Scoped<RegistryKey, &DeviceInventory::CloseKey>;
+using ScopedDeviceList = Scoped<DeviceListHandle, &DeviceInventory::ClosePresentDevices>;
 
 char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
@@ -134,6 +123,15 @@ std::u16string PortDiscovery::FindBridgeInstanceId() {
 }
 
 std::int32_t PortDiscovery::FindPortNumber() {
+  return RecordedPortNumber([this] { return FindBridgeInstanceId(); });
+}
+
+std::int32_t PortDiscovery::BridgePortNumber(std::u16string_view instanceId) {
+  return RecordedPortNumber([instanceId] { return std::u16string(instanceId); });
+}
+
+template <typename IdSource>
+std::int32_t PortDiscovery::RecordedPortNumber(IdSource bridgeId) {
   ScopedKey controlSet(inventory_,
                        inventory_.OpenKey(DeviceInventory::kLocalMachine, kControlSetKey,
                                           KeyOpen::ReadAccess));
@@ -141,11 +139,13 @@ std::int32_t PortDiscovery::FindPortNumber() {
   ScopedKey usbEnum(inventory_, inventory_.OpenKey(controlSet.get(), kUsbEnumKey, KeyOpen::Plain));
   if (!usbEnum) return kNoPort;
 
-  const std::u16string id = FindBridgeInstanceId();
-  if (id.empty()) return kNoPort;
+  // Asked only now: the device list is read with both keys open.
+  const std::u16string id = bridgeId();
+  if (id.size() < kUsbPrefix.size()) return kNoPort;
 
   // The instance id without its "USB\" prefix names the device's key.
-  const std::u16string deviceKeyPath = id.substr(4) + std::u16string(kDeviceParametersKey);
+  const std::u16string deviceKeyPath =
+      id.substr(kUsbPrefix.size()) + std::u16string(kDeviceParametersKey);
   ScopedKey device(inventory_, inventory_.OpenKey(usbEnum.get(), deviceKeyPath, KeyOpen::Plain));
   if (!device) return kNoPort;
 

@@ -13,6 +13,10 @@
 namespace korvane {
 
 inline constexpr std::u16string_view kBridgeSerialText = u"SILICON_LABORATORIES-0001";
+// The instance id the bridge usually has; a port the user names, and the simulator,
+// take it.
+inline constexpr std::u16string_view kBridgeInstanceId =
+    u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
 inline constexpr std::u16string_view kDeviceListFailedText = u"获取系统设备列表失败";
 inline constexpr std::u16string_view kInstanceIdFailedText = u"获取设备识别字符串失败";
 inline constexpr std::int32_t kNoPort = -1;
@@ -32,12 +36,17 @@ class PortDiscovery {
 
   // The bridge's instance id, upper-cased; empty when none is present.
   std::u16string FindBridgeInstanceId();
-  // Windows NT family: Enum\USB\<id>\Device Parameters\PortName.
+  // Windows NT family: Enum\USB\<id>\Device Parameters\PortName of the first bridge.
   std::int32_t FindPortNumber();
+  // The same for the bridge with this instance id; kNoPort when none is recorded.
+  std::int32_t BridgePortNumber(std::u16string_view instanceId);
   // Windows 9x family: Enum\SLABCR\guid\NNNN, CRLowerDeviceID and Portname.
   std::int32_t FindPortNumberLegacy();
 
  private:
+  template <typename IdSource>
+  std::int32_t RecordedPortNumber(IdSource bridgeId);
+
   DeviceInventory& inventory_;
   MessageSink& messages_;
 };

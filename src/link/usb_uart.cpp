@@ -74,27 +74,27 @@ void UsbUart::Close() {
 // name something else (on POSIX, a descriptor number is reused by the next open file).
 bool UsbUart::Holds(PortHandle handle) const { return portOpen != 0 && handle == portHandle; }
 
-std::int32_t UsbUart::ReadTimed(PortHandle handle, std::uint8_t* destination, std::uint32_t count,
-                                std::uint32_t timeoutMs, std::uint32_t& bytesReadOut) {
+IoResult UsbUart::ReadTimed(PortHandle handle, std::uint8_t* destination, std::uint32_t count,
+                            std::uint32_t timeoutMs, std::uint32_t& bytesReadOut) {
   if (!Holds(handle)) {
     bytesReadOut = 0;
-    return kIoFailed;
+    return IoResult::Failed;
   }
   const Transfer read = device_.Read(handle, destination, count, timeoutMs);
   bytesReadOut = read.count;
-  return read.finished ? kIoDone : kIoFailed;
+  return read.finished ? IoResult::Done : IoResult::Failed;
 }
 
-std::int32_t UsbUart::WriteBytes(PortHandle handle, const std::uint8_t* data, std::uint32_t count,
-                                 std::uint32_t& bytesWrittenOut) {
+IoResult UsbUart::WriteBytes(PortHandle handle, const std::uint8_t* data, std::uint32_t count,
+                             std::uint32_t& bytesWrittenOut) {
   if (!Holds(handle)) {
     bytesWrittenOut = 0;
-    return kIoFailed;
+    return IoResult::Failed;
   }
   const Transfer write = device_.Write(handle, data, count,
                                        legacyMode == 1 ? WriteStyle::Plain : WriteStyle::Overlapped);
   bytesWrittenOut = write.count;
-  return (write.finished && write.count == count) ? kIoDone : kIoFailed;
+  return (write.finished && write.count == count) ? IoResult::Done : IoResult::Failed;
 }
 
 void UsbUart::Purge(std::uint32_t flags) {
@@ -115,37 +115,39 @@ void UsbUart::SettleInput() {
   // Each byte that arrives starts the quiet time again; a read that ends without one, or
   // fails at once, means the line is quiet (or gone).
   while (clock_.TickCount() - start < kSettleLimitMs &&
-         ReadTimed(portHandle, &dropped, 1, QuietTimeMs(), count) == kIoDone && count == 1) {
+         ReadTimed(portHandle, &dropped, 1, QuietTimeMs(), count) == IoResult::Done && count == 1) {
   }
   Purge(kPurgeAll);
 }
 
-std::int32_t UsbUart::SendCommand(std::uint8_t command) {
+SendResult UsbUart::SendCommand(std::uint8_t command) {
   // Whatever arrived before the command cannot be its reply.
   Purge(kPurgeRxClear);
   txBuffer[0] = command;
-  const std::int32_t written = WriteBytes(portHandle, txBuffer.data(), 1, bytesWritten);
-  return (written == kIoDone && bytesWritten == 1) ? kSendOk : kSendFailed;
+  const IoResult written = WriteBytes(portHandle, txBuffer.data(), 1, bytesWritten);
+  return (written == IoResult::Done && bytesWritten == 1) ? SendResult::Ok : SendResult::Failed;
 }
 
-std::int32_t UsbUart::Receive(std::uint32_t count, std::uint32_t timeoutMs) {
-  if (count == 0 || count > rxBuffer.size()) return kReceiveTimedOut;
+ReceiveResult UsbUart::Receive(std::uint32_t count, std::uint32_t timeoutMs) {
+  if (count == 0 || count > rxBuffer.size()) return ReceiveResult::TimedOut;
   if (legacyMode == 1) WaitAtLeast(clock_, kLegacyReadPauseMs);
-  if (ReadTimed(portHandle, rxBuffer.data(), count, timeoutMs, bytesRead) == kIoDone) {
-    return bytesRead == count ? kReceiveOk : kReceiveShort;
+  if (ReadTimed(portHandle, rxBuffer.data(), count, timeoutMs, bytesRead) == IoResult::Done) {
+    return bytesRead == count ? ReceiveResult::Ok : ReceiveResult::Short;
   }
   Purge(kPurgeAll);
-  return kReceiveTimedOut;
+  return ReceiveResult::TimedOut;
 }
 
-std::int32_t UsbUart::SendBlock(const std::uint8_t* data, std::uint32_t count) {
-  if (WriteBytes(portHandle, data, count, bytesWritten) == kIoFailed) return kSendFailed;
+SendResult UsbUart::SendBlock(const std::uint8_t* data, std::uint32_t count) {
+  if (WriteBytes(portHandle, data, count, bytesWritten) == IoResult::Failed) {
+    return SendResult::Failed;
+  }
   WaitAtLeast(clock_, kBlockPauseMs);
-  return kSendOk;
+  return SendResult::Ok;
 }
 
-void UsbUart::AdvanceBaudCycle() {
-  if (chargerState == kChargerReady) {
+void UsbUart::AdvanceBaudCycle(bool chargerReady) {
+  if (chargerReady) {
     failedPolls = 0;
     return;
   }

@@ -1,7 +1,8 @@
 // The one serial link to the charger: finds and opens the bridge's port, writes command
 // bytes and data blocks, reads replies with a time-out and alternates the line speed
-// while the charger stays silent. Also carries the link and charger states that the
-// connection monitor keeps and the window paints.
+// while the charger stays silent. It also carries the states the connection monitor
+// keeps and the window paints (usbState, chargerState, versionPending), but decides
+// nothing about the charger: the monitor writes them and tells it what it needs.
 #pragma once
 
 #include <array>
@@ -28,20 +29,25 @@ inline constexpr std::uint32_t kQuietFloorMs = 20;
 // However long a charger keeps talking, the wait for quiet ends after this.
 inline constexpr std::uint32_t kSettleLimitMs = 500;
 
-// Results of the link's own operations.
-inline constexpr std::int32_t kSendOk = 0;
-inline constexpr std::int32_t kSendFailed = 1;
-inline constexpr std::int32_t kReceiveOk = 0;
-inline constexpr std::int32_t kReceiveTimedOut = 2;  // the port has been purged
-inline constexpr std::int32_t kReceiveShort = 3;
-inline constexpr std::int32_t kIoDone = 1;  // WriteBytes and ReadTimed
-inline constexpr std::int32_t kIoFailed = 0;
+// Results of the link's operations, one type per family, with the values the charger's
+// tools have always used.
+enum class SendResult : std::int32_t { Ok = 0, Failed = 1 };  // SendCommand, SendBlock
+enum class ReceiveResult : std::int32_t {
+  Ok = 0,        // every byte asked for arrived
+  TimedOut = 2,  // nothing complete in time; the port has been purged
+  Short = 3,     // the read ended with another count
+};
+enum class IoResult : std::int32_t { Failed = 0, Done = 1 };  // WriteBytes, ReadTimed
 
-inline constexpr std::int32_t kUsbDown = 0;
-inline constexpr std::int32_t kUsbUp = 2;
-inline constexpr std::int32_t kChargerUnknown = 0;
-inline constexpr std::int32_t kChargerNotReady = 1;
-inline constexpr std::int32_t kChargerReady = 2;
+enum class UsbState : std::int32_t {
+  Down = 0,  // no usable port
+  Up = 2,    // the USB lamp is lit; stays so while a speed switch reopens the port
+};
+enum class ChargerState : std::int32_t {
+  Unknown = 0,   // not polled yet, or the link was lost
+  NotReady = 1,  // silent, or not in update mode
+  Ready = 2,     // answered in update mode
+};
 
 // "\\.\COM" followed by the number: one hex digit below 10, decimal from 10, and the
 // eight hex digits of the two's complement when negative (a path that names no port).
@@ -56,14 +62,12 @@ class UsbUart {
 
   void Connect();
   void Close();
-  std::int32_t ReadTimed(PortHandle handle, std::uint8_t* destination, std::uint32_t count,
-                         std::uint32_t timeoutMs, std::uint32_t& bytesReadOut);
-  std::int32_t WriteBytes(PortHandle handle, const std::uint8_t* data, std::uint32_t count,
-                          std::uint32_t& bytesWrittenOut);
-  std::int32_t SendCommand(std::uint8_t command);
-  std::int32_t Receive(std::uint32_t count, std::uint32_t timeoutMs);
-  std::int32_t SendBlock(const std::uint8_t* data, std::uint32_t count);
-  void AdvanceBaudCycle();
+  SendResult SendCommand(std::uint8_t command);
+  ReceiveResult Receive(std::uint32_t count, std::uint32_t timeoutMs);
+  SendResult SendBlock(const std::uint8_t* data, std::uint32_t count);
+  // Called once per monitor tick: a charger that is not ready counts as a silent tick,
+  // and the third in a row releases the port and switches the line speed.
+  void AdvanceBaudCycle(bool chargerReady);
   // Discards pending input and/or output of the held port (PurgeComm on portHandle).
   void Purge(std::uint32_t flags);
   // A reply may be longer than what was read of it, and a real line delivers its tail
@@ -73,19 +77,28 @@ class UsbUart {
   // How long the line must stay silent to count as quiet at the current speed.
   std::uint32_t QuietTimeMs() const;
 
-  std::int32_t usbState = kUsbDown;
-  std::int32_t chargerState = kChargerUnknown;
+  UsbState usbState = UsbState::Down;
+  ChargerState chargerState = ChargerState::Unknown;
   std::int32_t portOpen = 0;
   std::int32_t versionPending = 0;
   std::array<std::uint8_t, 250> rxBuffer{};
   std::array<std::uint8_t, 7> versionInfo{};
   std::int32_t baudRate = kFastBaud;
   std::int32_t failedPolls = 0;
-  std::array<std::uint8_t, 100> txBuffer{};
-  std::uint32_t bytesWritten = 0;
   std::uint32_t bytesRead = 0;
   std::int32_t legacyMode = 0;
   PortHandle portHandle = 0;
+
+ protected:
+  // The link's own I/O and its outgoing buffer: nothing outside the link uses them (a
+  // test looks at them through a subclass).
+  IoResult ReadTimed(PortHandle handle, std::uint8_t* destination, std::uint32_t count,
+                     std::uint32_t timeoutMs, std::uint32_t& bytesReadOut);
+  IoResult WriteBytes(PortHandle handle, const std::uint8_t* data, std::uint32_t count,
+                      std::uint32_t& bytesWrittenOut);
+
+  std::array<std::uint8_t, 100> txBuffer{};
+  std::uint32_t bytesWritten = 0;
 
  private:
   bool Holds(PortHandle handle) const;

@@ -28,10 +28,11 @@ static_assert(kHandshakeWakeCount == 3, "three wake commands lead the handshake"
 
 std::optional<std::u16string_view> RunUpdateHandshake(UsbUart& uart) {
   for (const HandshakeStep& step : kHandshake) {
-    if (uart.SendCommand(step.exchange.command) != kSendOk) return step.notWritten;
-    const std::int32_t received = uart.Receive(step.exchange.replyLength, step.exchange.timeoutMs);
+    if (uart.SendCommand(step.exchange.command) != SendResult::Ok) return step.notWritten;
+    const ReceiveResult received =
+        uart.Receive(step.exchange.replyLength, step.exchange.timeoutMs);
     if (step.expectedReply &&
-        (received != kReceiveOk || uart.rxBuffer[0] != *step.expectedReply)) {
+        (received != ReceiveResult::Ok || uart.rxBuffer[0] != *step.expectedReply)) {
       return step.wrongReply;
     }
     // Only the first byte of a reply is read, while a charger may say more (the identify
@@ -43,8 +44,8 @@ std::optional<std::u16string_view> RunUpdateHandshake(UsbUart& uart) {
 }
 
 BlockReply SendBlockOnce(UsbUart& uart, const std::uint8_t* block, std::uint32_t size) {
-  if (uart.SendBlock(block, size) != kSendOk) return BlockReply::WriteFailed;
-  if (uart.Receive(kBlockReplyLength, kBlockReplyTimeoutMs) != kReceiveOk) {
+  if (uart.SendBlock(block, size) != SendResult::Ok) return BlockReply::WriteFailed;
+  if (uart.Receive(kBlockReplyLength, kBlockReplyTimeoutMs) != ReceiveResult::Ok) {
     return BlockReply::NoReply;
   }
   switch (uart.rxBuffer[0]) {
@@ -63,7 +64,7 @@ BlockReply SendBlockOnce(UsbUart& uart, const std::uint8_t* block, std::uint32_t
 void RunClosingCheck(UsbUart& uart) {
   for (int i = 0; i < kClosingCheckCount; ++i) {
     uart.SendCommand(kClosingCheck.command);
-    if (uart.Receive(kClosingCheck.replyLength, kClosingCheck.timeoutMs) == kReceiveOk &&
+    if (uart.Receive(kClosingCheck.replyLength, kClosingCheck.timeoutMs) == ReceiveResult::Ok &&
         ClosingReplyHasFollowUp(uart.rxBuffer[0])) {
       uart.Receive(1, kClosingFollowUpTimeoutMs);
     }

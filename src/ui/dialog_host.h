@@ -12,11 +12,16 @@
 
 namespace korvane {
 
-// Message box types and results, with the Windows values.
+// Message box types and results, with the Windows values: the buttons in the low four
+// bits, the icon in the next four.
+inline constexpr std::uint32_t kMbTypeMask = 0x0F;
 inline constexpr std::uint32_t kMbOk = 0x00;
 inline constexpr std::uint32_t kMbOkCancel = 0x01;
+inline constexpr std::uint32_t kMbIconMask = 0xF0;
 inline constexpr std::uint32_t kMbIconError = 0x10;
+inline constexpr std::uint32_t kMbIconQuestion = 0x20;
 inline constexpr std::uint32_t kMbIconWarning = 0x30;
+inline constexpr std::uint32_t kMbIconInformation = 0x40;
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 

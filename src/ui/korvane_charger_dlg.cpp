@@ -12,16 +12,22 @@ CKorvaneChargerDlg::CKorvaneChargerDlg(DialogHost& dialogHost, SerialDevice& dev
 
 CKorvaneChargerDlg::~CKorvaneChargerDlg() = default;
 
-void CKorvaneChargerDlg::ShowModeControls(std::int32_t mode) {
-  host.ShowControl(kSelectLabel, mode == SelectFile);
-  host.ShowControl(kSendLabel, mode == SendData);
-  host.ShowControl(kProgressText, mode == Busy);
+void CKorvaneChargerDlg::ShowModeControls(UiMode mode) {
+  host.ShowControl(kSelectLabel, mode == UiMode::SelectFile);
+  host.ShowControl(kSendLabel, mode == UiMode::SendData);
+  host.ShowControl(kProgressText, mode == UiMode::Busy);
 }
 
-void CKorvaneChargerDlg::SetUiMode(std::int32_t mode) {
-  if (mode != SelectFile && mode != SendData && mode != Busy) return;
+void CKorvaneChargerDlg::SetUiMode(UiMode mode) {
+  if (mode != UiMode::SelectFile && mode != UiMode::SendData && mode != UiMode::Busy) return;
   ShowModeControls(mode);
   uiMode = mode;
+}
+
+bool CKorvaneChargerDlg::LinkUp() const { return uart.usbState == UsbState::Up; }
+
+bool CKorvaneChargerDlg::ChargerReady() const {
+  return LinkUp() && uart.chargerState == ChargerState::Ready && uart.versionPending == 0;
 }
 
 void CKorvaneChargerDlg::OnTimer(std::uint32_t /*timerId: every tick is the monitor's*/) {

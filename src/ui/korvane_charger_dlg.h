@@ -1,5 +1,14 @@
 // The main window, portable: its fields, modes and handlers. It reaches the windowing
-// system only through its DialogHost; every shell routes its platform events here.
+// system only through its DialogHost; every shell routes its platform events here and
+// reads its state through the const accessors.
+//
+// Where each part is defined:
+//   korvane_charger_dlg.cpp  construction, SetUiMode, OnTimer, the accessors
+//   window_init.cpp          OnInitDialog, OnSysCommand
+//   painting.cpp             OnPaint, OnCtlColor
+//   pointer.cpp              OnMouseMove, OnLButtonDown, ActivateAction, ChooseUpdateFile
+//   window_monitor.cpp       MonitorStep, QueryVersion (the connection monitor)
+//   window_update.cpp        RunFirmwareUpdate and its endings
 #pragma once
 
 #include <cstdint>
@@ -17,7 +26,8 @@
 
 namespace korvane {
 
-enum UiMode : std::int32_t {
+// Which of the three action controls shows (0 before OnInitDialog).
+enum class UiMode : std::int32_t {
   SelectFile = 1,
   SendData = 2,
   Busy = 3,
@@ -33,9 +43,18 @@ enum class UpdateOutcome {
   Failed,        // a step of the transfer failed; its message was shown
 };
 
+// The stretch of an update the progress text belongs to.
+enum class UpdatePhase {
+  Idle,          // no update runs
+  Preparing,     // connection, file, question and handshake
+  Transferring,  // blocks go out; the text shows the share the charger has accepted
+  Finishing,     // after the transfer: complete, checking, and how it ended
+};
+
 // Where a running update stands, for hosts that show more than the progress text.
 struct UpdateProgress {
   bool running = false;
+  UpdatePhase phase = UpdatePhase::Idle;
   std::int32_t acknowledgedBytes = 0;
   std::int32_t length = 0;
 };
@@ -63,14 +82,27 @@ class CKorvaneChargerDlg {
   void OnTimer(std::uint32_t timerId);
 
   // Operations.
-  void SetUiMode(std::int32_t mode);
+  void SetUiMode(UiMode mode);  // unknown values change nothing
   std::u16string ChooseUpdateFile();
   void MonitorStep();
   void QueryVersion();
   UpdateOutcome RunFirmwareUpdate(std::u16string path);
+  // What a click on the action area does in the current mode: choose a file, start the
+  // update with it, or nothing while one runs.
+  void ActivateAction();
 
+  // State, for hosts.
   // True while a firmware update runs: a host that is asked to close waits for it.
   bool UpdateRunning() const { return progress.running; }
+  // The bridge's port is open and the USB lamp lit.
+  bool LinkUp() const;
+  // The charger answered ready on a working link and the tick that reads its version has
+  // run: what a host waits for before it reads the version or starts an update.
+  bool ChargerReady() const;
+  UiMode Mode() const { return uiMode; }
+  const UpdateProgress& Progress() const { return progress; }
+  std::optional<UpdateOutcome> LastUpdateOutcome() const { return lastUpdateOutcome; }
+  const UpdateFileCheck& LastFileCheck() const { return lastFileCheck; }
 
   DialogHost& host;
   PortDiscovery discovery;
@@ -81,7 +113,7 @@ class CKorvaneChargerDlg {
   Rect linkArea{};
   Rect actionArea{};
   Rect indicatorArea{};
-  std::int32_t uiMode = 0;
+  UiMode uiMode{};
   std::u16string firmwarePath;
   IconHandle appIcon = 0;
   UpdateProgress progress;
@@ -91,7 +123,7 @@ class CKorvaneChargerDlg {
   UpdateFileCheck lastFileCheck;
 
  private:
-  void ShowModeControls(std::int32_t mode);
+  void ShowModeControls(UiMode mode);
   void SetProgressText(std::u16string_view text);
   UpdateOutcome FailUpdate(std::u16string_view message);
 

@@ -29,14 +29,14 @@ void CKorvaneChargerDlg::OnPaint() {
 
   // Every paint sets both lamps and writes the message line, changed or not; the charger
   // lamp writes last, so its prompt is the one that stays.
-  if (uart.usbState == kUsbUp) {
+  if (LinkUp()) {
     host.SetLampPicture(kUsbLamp, LampPicture::Lit);
   } else {
     host.SetControlText(kMessageLine, usbPrompt);
     host.SetLampPicture(kUsbLamp, LampPicture::Unlit);
   }
 
-  if (uart.chargerState == kChargerReady) {
+  if (uart.chargerState == ChargerState::Ready) {
     host.SetControlText(kMessageLine, readyPrompt);
     host.SetLampPicture(kChargerLamp, LampPicture::Lit);
   } else {

@@ -10,7 +10,7 @@ void CKorvaneChargerDlg::OnMouseMove(std::uint32_t /*keyFlags: any buttons or ke
                                      std::int32_t x, std::int32_t y) {
   if (!linkArea.StrictlyContains(x, y) && !actionArea.StrictlyContains(x, y)) return;
   // While an update runs the areas do not invite a click.
-  if (uiMode != Busy) host.SetHandCursor();
+  if (uiMode != UiMode::Busy) host.SetHandCursor();
 }
 
 void CKorvaneChargerDlg::OnLButtonDown(std::uint32_t keyFlags, std::int32_t x, std::int32_t y) {
@@ -20,14 +20,17 @@ void CKorvaneChargerDlg::OnLButtonDown(std::uint32_t keyFlags, std::int32_t x, s
   // The link works in every mode, also while an update lets messages run.
   if (linkArea.StrictlyContains(x, y)) host.OpenWebAddress(kSupportPageAddress);
 
-  if (!actionArea.StrictlyContains(x, y)) return;
+  if (actionArea.StrictlyContains(x, y)) ActivateAction();
+}
+
+void CKorvaneChargerDlg::ActivateAction() {
   switch (uiMode) {
-    case SelectFile:
+    case UiMode::SelectFile:
       firmwarePath = ChooseUpdateFile();  // a cancelled dialog empties it
       break;
-    case SendData:
-      ShowModeControls(Busy);
-      uiMode = Busy;
+    case UiMode::SendData:
+      ShowModeControls(UiMode::Busy);
+      uiMode = UiMode::Busy;
       // The update works on its own copy of the path and returns in mode SelectFile.
       lastUpdateOutcome = RunFirmwareUpdate(std::u16string(firmwarePath));
       break;
@@ -42,8 +45,8 @@ std::u16string CKorvaneChargerDlg::ChooseUpdateFile() {
   std::optional<std::u16string> chosen = host.ChooseFile(settings);
   if (!chosen) return {};  // cancelled, closed or not shown: nothing changes
 
-  ShowModeControls(SendData);
-  uiMode = SendData;
+  ShowModeControls(UiMode::SendData);
+  uiMode = UiMode::SendData;
   return std::move(*chosen);
 }
 

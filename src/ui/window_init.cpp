@@ -22,8 +22,8 @@ bool CKorvaneChargerDlg::OnInitDialog() {
   linkArea = kLinkArea;
   indicatorArea = kIndicatorArea;
 
-  ShowModeControls(SelectFile);
-  uiMode = SelectFile;
+  ShowModeControls(UiMode::SelectFile);
+  uiMode = UiMode::SelectFile;
 
   host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
   return true;  // no control of this window takes the focus

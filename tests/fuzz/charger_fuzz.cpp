@@ -72,14 +72,14 @@ class Run {
   // `nowhere`: the path names no file, so the update must end before confirming.
   void Update(const std::u16string& path, bool nowhere) {
     nowhere_ = nowhere;
-    FUZZ_CHECK(dlg_.uiMode == SelectFile);
+    FUZZ_CHECK(dlg_.uiMode == UiMode::SelectFile);
     host_.fileChoice = path;
     dlg_.OnLButtonDown(kMkLButton, kActionX, kActionY);
-    FUZZ_CHECK(dlg_.uiMode == SendData);
+    FUZZ_CHECK(dlg_.uiMode == UiMode::SendData);
     if ((flags_ & kForceReady) != 0) {
       // As if the charger had been found ready: the update is then always tried.
-      dlg_.uart.usbState = kUsbUp;
-      dlg_.uart.chargerState = kChargerReady;
+      dlg_.uart.usbState = UsbState::Up;
+      dlg_.uart.chargerState = ChargerState::Ready;
     }
     host_.failureBoxes = 0;
     atTransfer_.reset();
@@ -91,7 +91,8 @@ class Run {
 
  private:
   struct StateSnapshot {
-    std::int32_t usb, charger;
+    UsbState usb;
+    ChargerState charger;
     friend bool operator==(const StateSnapshot&, const StateSnapshot&) = default;
   };
   StateSnapshot States() const { return {dlg_.uart.usbState, dlg_.uart.chargerState}; }
@@ -116,35 +117,35 @@ class Run {
   void OnPump() {
     // Between blocks other handlers run, but never the monitor: its timer is stopped.
     FUZZ_CHECK(!host_.timerRunning);
-    FUZZ_CHECK(dlg_.uiMode == Busy);
+    FUZZ_CHECK(dlg_.uiMode == UiMode::Busy);
     dlg_.OnPaint();
     dlg_.OnLButtonDown(kMkLButton, kActionX, kActionY);  // does nothing while busy
-    FUZZ_CHECK(dlg_.uiMode == Busy);
+    FUZZ_CHECK(dlg_.uiMode == UiMode::Busy);
   }
 
   void CheckAfterTick() {
     const UsbUart& u = dlg_.uart;
-    FUZZ_CHECK(u.usbState == kUsbDown || u.usbState == kUsbUp);
-    FUZZ_CHECK(u.chargerState >= kChargerUnknown && u.chargerState <= kChargerReady);
-    FUZZ_CHECK(u.usbState == kUsbUp || u.chargerState == kChargerUnknown);
+    FUZZ_CHECK(u.usbState == UsbState::Down || u.usbState == UsbState::Up);
+    FUZZ_CHECK(u.chargerState >= ChargerState::Unknown && u.chargerState <= ChargerState::Ready);
+    FUZZ_CHECK(u.usbState == UsbState::Up || u.chargerState == ChargerState::Unknown);
     FUZZ_CHECK(u.portOpen == 0 || u.portOpen == 1);
     FUZZ_CHECK((u.portOpen == 1) == charger_.Holding());
     FUZZ_CHECK(u.baudRate == kFastBaud || u.baudRate == kSlowBaud);
     FUZZ_CHECK(u.failedPolls >= 0 && u.failedPolls <= 2);
-    FUZZ_CHECK(u.versionPending == 0 || u.chargerState == kChargerReady);
+    FUZZ_CHECK(u.versionPending == 0 || u.chargerState == ChargerState::Ready);
 
     // The charger state follows the poll this tick made.
     switch (charger_.poll) {
       case PollSeen::None:
         break;
       case PollSeen::NotWritten:
-        FUZZ_CHECK(u.usbState == kUsbDown && u.chargerState == kChargerUnknown && u.portOpen == 0);
+        FUZZ_CHECK(u.usbState == UsbState::Down && u.chargerState == ChargerState::Unknown && u.portOpen == 0);
         break;
       case PollSeen::Ready:
-        FUZZ_CHECK(u.chargerState == kChargerReady);
+        FUZZ_CHECK(u.chargerState == ChargerState::Ready);
         break;
       case PollSeen::NotReady:
-        FUZZ_CHECK(u.chargerState == kChargerNotReady);
+        FUZZ_CHECK(u.chargerState == ChargerState::NotReady);
         break;
     }
     if (charger_.versionReply) {
@@ -153,15 +154,15 @@ class Run {
 
     // The lamps painted now show the states.
     dlg_.OnPaint();
-    FUZZ_CHECK(host_.usbLampLit == (u.usbState == kUsbUp));
-    FUZZ_CHECK(host_.chargerLampLit == (u.chargerState == kChargerReady));
+    FUZZ_CHECK(host_.usbLampLit == (u.usbState == UsbState::Up));
+    FUZZ_CHECK(host_.chargerLampLit == (u.chargerState == ChargerState::Ready));
   }
 
   void CheckUpdateEnding() {
     FUZZ_CHECK(dlg_.lastUpdateOutcome.has_value());
     const UpdateOutcome outcome = *dlg_.lastUpdateOutcome;
     if (nowhere_) FUZZ_CHECK(outcome == UpdateOutcome::NotConnected || outcome == UpdateOutcome::FileError);
-    FUZZ_CHECK(dlg_.uiMode == SelectFile);
+    FUZZ_CHECK(dlg_.uiMode == UiMode::SelectFile);
     FUZZ_CHECK(host_.timerRunning);
     FUZZ_CHECK(host_.visible[kSelectLabel] && !host_.visible[kSendLabel] && !host_.visible[kProgressText]);
     FUZZ_CHECK((dlg_.uart.portOpen == 1) == charger_.Holding());

@@ -5,12 +5,10 @@
 
 #include <string>
 
+#include "link/port_discovery.h"
 #include "link/posix/snapshot_inventory.h"
 
 namespace korvane {
-
-inline constexpr std::u16string_view kStandardBridgeId =
-    u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
 
 class SinglePortInventory final : public SnapshotInventory {
  public:
@@ -18,7 +16,7 @@ class SinglePortInventory final : public SnapshotInventory {
 
  protected:
   std::vector<ListedDevice> Scan() override {
-    return {ListedDevice{std::u16string(kStandardBridgeId), PortNode{devicePath_, false}}};
+    return {ListedDevice{std::u16string(kBridgeInstanceId), PortNode{devicePath_, false}}};
   }
 
  private:

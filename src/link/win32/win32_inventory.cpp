@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include "link/win32/wide_text.h"
 #include "link/win32/win32_handles.h"
 
 namespace korvane {
@@ -44,23 +45,23 @@ void Win32Inventory::ClosePresentDevices(DeviceListHandle list) {
 
 std::optional<RegistryKey> Win32Inventory::OpenKey(RegistryKey parent, std::u16string_view path,
                                                    KeyOpen how) {
-  const std::u16string subKey = win32::Terminated(path);
+  const std::wstring subKey = win32::Wide(path);
   HKEY opened = nullptr;
   const LONG status =
       how == KeyOpen::ReadAccess
-          ? ::RegOpenKeyExW(ToKey(parent), win32::Wide(subKey), 0, KEY_READ, &opened)
-          : ::RegOpenKeyW(ToKey(parent), win32::Wide(subKey), &opened);
+          ? ::RegOpenKeyExW(ToKey(parent), subKey.c_str(), 0, KEY_READ, &opened)
+          : ::RegOpenKeyW(ToKey(parent), subKey.c_str(), &opened);
   if (status != ERROR_SUCCESS || opened == nullptr) return std::nullopt;
   return reinterpret_cast<RegistryKey>(opened);
 }
 
 ValueRead Win32Inventory::QueryValue(RegistryKey key, std::u16string_view name,
                                      std::uint8_t* buffer, std::uint32_t& sizeBytes) {
-  const std::u16string valueName = win32::Terminated(name);
+  const std::wstring valueName = win32::Wide(name);
   DWORD type = 0;
   DWORD size = sizeBytes;
   const LONG status =
-      ::RegQueryValueExW(ToKey(key), win32::Wide(valueName), nullptr, &type, buffer, &size);
+      ::RegQueryValueExW(ToKey(key), valueName.c_str(), nullptr, &type, buffer, &size);
   if (status == ERROR_SUCCESS) {
     sizeBytes = size;
     return ValueRead::Ok;

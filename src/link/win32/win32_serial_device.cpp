@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/win32/wide_text.h"
 #include "link/win32/win32_handles.h"
 
 namespace korvane {
@@ -80,7 +81,7 @@ std::uint32_t WriteBoundMs(std::uint32_t count, std::uint32_t baudRate) {
 }
 
 PortHandle Win32SerialDevice::Open(const std::u16string& path) {
-  const HANDLE port = ::CreateFileW(win32::Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  const HANDLE port = ::CreateFileW(win32::Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL,
                                     nullptr);
   if (port == INVALID_HANDLE_VALUE) return kInvalidPort;

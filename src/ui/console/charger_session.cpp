@@ -1,5 +1,7 @@
 #include "ui/console/charger_session.h"
 
+#include <optional>
+
 #include "image/update_file.h"
 #include "ui/console/exit_codes.h"
 #include "util/utf.h"
@@ -22,14 +24,10 @@ int ChargerSession::WaitForCharger(std::uint32_t waitMs) {
   for (;;) {
     const std::uint32_t tickStart = clock_.TickCount();
     window_.OnTimer(kMonitorTimerId);
-    const UsbUart& uart = window_.uart;
-    if (uart.usbState == kUsbUp && uart.chargerState == kChargerReady && uart.versionPending == 0) {
-      // The version tick has run (whether or not the charger answered it).
-      return kExitSuccess;
-    }
+    if (window_.ChargerReady()) return kExitSuccess;
     if (clock_.TickCount() - start >= waitMs) {
       std::fprintf(err_, "No ready charger within %u s: %s\n", waitMs / 1000,
-                   uart.usbState != kUsbUp
+                   !window_.LinkUp()
                        ? "the charger's USB bridge was not found or could not be opened"
                        : "the charger did not answer in update mode (press + and - together)");
       return kExitNoCharger;
@@ -47,11 +45,6 @@ int ChargerSession::PrintVersion(std::uint32_t waitMs) {
   return kExitSuccess;
 }
 
-void ChargerSession::Click() {
-  const Rect& area = window_.actionArea;
-  window_.OnLButtonDown(kMkLButton, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
-}
-
 int ChargerSession::Flash(const std::u16string& path, std::uint32_t waitMs) {
   const int waited = WaitForCharger(waitMs);
   if (waited != kExitSuccess) return waited;
@@ -59,18 +52,19 @@ int ChargerSession::Flash(const std::u16string& path, std::uint32_t waitMs) {
     std::fprintf(out_, "Charger ready, firmware %s\n", ToUtf8(host_.VersionText()).c_str());
   }
   host_.SetFileChoice(path);
-  Click();  // choose the file
-  if (window_.uiMode != SendData) {
+  window_.ActivateAction();  // choose the file
+  if (window_.Mode() != UiMode::SendData) {
     std::fprintf(err_, "The update file was not accepted\n");
     return kExitBadFile;
   }
-  Click();  // start the update
-  if (!window_.lastUpdateOutcome) return kExitFailed;
-  switch (*window_.lastUpdateOutcome) {
+  window_.ActivateAction();  // start the update
+  const std::optional<UpdateOutcome> outcome = window_.LastUpdateOutcome();
+  if (!outcome) return kExitFailed;
+  switch (*outcome) {
     case UpdateOutcome::Succeeded:
       return kExitSuccess;
     case UpdateOutcome::FileError:
-      std::fprintf(err_, "%s\n", DescribeRefusal(window_.lastFileCheck).c_str());
+      std::fprintf(err_, "%s\n", DescribeRefusal(window_.LastFileCheck()).c_str());
       return kExitBadFile;
     case UpdateOutcome::NotConnected:
     case UpdateOutcome::Cancelled:

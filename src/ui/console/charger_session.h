@@ -1,6 +1,6 @@
 // Drives the main window object from a terminal: ticks the connection monitor every
 // 500 ms until a charger is ready, then reads its version or installs an update through
-// the same clicks a user makes in the window.
+// the same actions a user takes in the window.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,6 @@ class ChargerSession {
   CKorvaneChargerDlg& Window() { return window_; }
 
  private:
-  void Click();
-
   ConsoleHost host_;
   Clock& clock_;
   CKorvaneChargerDlg window_;

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kWidestBar = 30;
 constexpr int kNarrowestBar = 10;  // below this the bar is left out and the figures stay
-constexpr std::u16string_view kTransferring = u"Transferring";
 
 // "42 s", or "36 min 05 s" for the long transfers of a slow line.
 std::string Duration(std::uint64_t seconds) {
@@ -32,7 +31,7 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, Clock& clock, std::FILE*
     : options_(options), clock_(clock), out_(out), err_(err) {}
 
 bool ConsoleHost::ShowingTransfer() const {
-  return window_ != nullptr && window_->progress.running && lastProgressText_.starts_with(kTransferring);
+  return window_ != nullptr && window_->Progress().phase == UpdatePhase::Transferring;
 }
 
 void ConsoleHost::SetControlText(int id, std::u16string_view text) {
@@ -41,9 +40,9 @@ void ConsoleHost::SetControlText(int id, std::u16string_view text) {
     return;
   }
   if (id != kProgressText || text == lastProgressText_) return;
-  // The transfer is over once the text moves on from the percentages: the bar shows
-  // where it ended (every byte, after a successful transfer) before its line is closed.
-  if (barShown_ && !text.starts_with(kTransferring)) DrawProgressBar();
+  // The transfer is over once the update has moved on from it: the bar shows where it
+  // ended (every byte, after a successful transfer) before its line is closed.
+  if (barShown_ && !ShowingTransfer()) DrawProgressBar();
   lastProgressText_ = text;
   if (text == kProgressCleared) {  // the update clears the line before it starts
     transferTimed_ = false;
@@ -64,7 +63,7 @@ void ConsoleHost::UpdateWindow() {
 }
 
 void ConsoleHost::DrawProgressBar() {
-  const UpdateProgress& p = window_->progress;
+  const UpdateProgress& p = window_->Progress();
   if (p.length <= 0) return;
   const long long total = p.length;
   const long long done = std::min<long long>(p.acknowledgedBytes, total);
@@ -116,7 +115,7 @@ void ConsoleHost::EndProgressLine() {
 int ConsoleHost::MessageBox(std::u16string_view text, std::optional<std::u16string_view>,
                             std::uint32_t type) {
   EndProgressLine();
-  if ((type & 0x0F) == kMbOkCancel) {
+  if ((type & kMbTypeMask) == kMbOkCancel) {
     if (options_.assumeYes) return kIdOk;
     if (!options_.interactive) {
       std::fprintf(err_, "%s Refused: no terminal to ask on; pass --yes to confirm.\n",

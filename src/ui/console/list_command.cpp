@@ -8,6 +8,21 @@
 #include "util/utf.h"
 
 namespace korvane {
+namespace {
+
+// Discovery's rare boxes, as lines on the error stream.
+class ErrorLines final : public MessageSink {
+ public:
+  explicit ErrorLines(std::FILE* err) : err_(err) {}
+  void ShowMessage(std::u16string_view text) override {
+    std::fprintf(err_, "%s\n", ToUtf8(text).c_str());
+  }
+
+ private:
+  std::FILE* err_;
+};
+
+}  // namespace
 
 int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err) {
   const auto list = inventory.OpenPresentDevices();
@@ -24,26 +39,16 @@ int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err) {
   }
   inventory.ClosePresentDevices(*list);
 
-  // Each bridge's port, as discovery reads it: the registry's PortName, then the node.
+  // Each bridge's port, as discovery reads it, then the node behind it.
+  ErrorLines messages(err);
+  PortDiscovery discovery(inventory, messages);
   int listed = 0;
   for (const auto& id : ids) {
     std::string port = "(no port)";
-    const std::u16string keyPath =
-        u"SYSTEM\\CurrentControlSet\\Enum\\USB\\" + id.substr(4) + u"\\Device Parameters";
-    if (const auto key = inventory.OpenKey(DeviceInventory::kLocalMachine, keyPath, KeyOpen::ReadAccess)) {
-      std::uint8_t value[100];
-      std::uint32_t size = sizeof value;
-      if (inventory.QueryValue(*key, u"PortName", value, size) == ValueRead::Ok) {
-        std::u16string name;
-        for (std::uint32_t i = 0; i + 1 < size; i += 2) {
-          const auto unit = static_cast<char16_t>(value[i] | (value[i + 1] << 8));
-          if (unit == 0) break;
-          name.push_back(unit);
-        }
-        const auto node = inventory.DevicePathFor(PortNumberFromName(name));
-        port = ToUtf8(name) + (node ? " " + node->path : std::string());
-      }
-      inventory.CloseKey(*key);
+    const std::int32_t number = discovery.BridgePortNumber(id);
+    if (number != kNoPort) {
+      const auto node = inventory.DevicePathFor(number);
+      port = "COM" + std::to_string(number) + (node ? " " + node->path : std::string());
     }
     std::fprintf(out, "%s  %s\n", ToUtf8(id).c_str(), port.c_str());
     ++listed;

@@ -33,10 +33,7 @@ void MainWindow::Attach(CKorvaneChargerDlg* dlg, QtDialogHost* host) {
 template <class Handler>
 void MainWindow::Route(Handler&& handler) {
   if (dlg_ == nullptr) return;
-  ++depth_;
-  handler(*dlg_);
-  if (--depth_ == 0 && closePending_) {
-    closePending_ = false;
+  if (closeGate_.Run([&] { handler(*dlg_); })) {
     // From the event loop, once this event's handling has unwound completely.
     QTimer::singleShot(0, this, [this] { close(); });
   }
@@ -115,11 +112,8 @@ void MainWindow::OnTimerTick(std::uint32_t id) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (depth_ > 0 || (dlg_ != nullptr && dlg_->UpdateRunning())) {
-    // Never cut a transfer short or pull the window from under a running handler: the
-    // update runs to its end, shows how it ended, and then the window closes.
-    closePending_ = true;
-    event->ignore();
+  if (!closeGate_.RequestClose(dlg_ != nullptr && dlg_->UpdateRunning())) {
+    event->ignore();  // the update runs to its end, shows how it ended, then the window closes
     return;
   }
   if (host_ != nullptr) host_->StopTimers();

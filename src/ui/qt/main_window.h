@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "ui/close_gate.h"
 #include "ui/korvane_charger_dlg.h"
 #include "ui/qt/picture_store.h"
 #include "ui/qt/window_controls.h"
@@ -32,7 +33,7 @@ class MainWindow final : public QWidget {
   void OnTimerTick(std::uint32_t id);
 
   // A close asked for while a handler runs (an update above all) waits for it to end.
-  bool ClosePending() const { return closePending_; }
+  bool ClosePending() const { return closeGate_.ClosePending(); }
   // Opens the context menu's About item as the menu would.
   void ChooseAboutItem();
 
@@ -46,8 +47,8 @@ class MainWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Runs one handler of the window object, counting how deep handlers nest, and carries
-  // out a close that was held back once the outermost one has returned.
+  // Runs one handler of the window object through the close gate, and carries out a
+  // close that was held back once the outermost one has returned.
   template <class Handler>
   void Route(Handler&& handler);
 
@@ -56,8 +57,7 @@ class MainWindow final : public QWidget {
   CKorvaneChargerDlg* dlg_ = nullptr;
   QtDialogHost* host_ = nullptr;
   QString aboutText_;
-  int depth_ = 0;
-  bool closePending_ = false;
+  CloseGate closeGate_;
   bool handAsked_ = false;
 };
 

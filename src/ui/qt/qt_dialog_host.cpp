@@ -16,14 +16,14 @@ constexpr IconHandle kAppIconHandle = 136;  // the icon group's resource number
 constexpr Size kIconSize{32, 32};
 
 QMessageBox::Icon BoxIcon(std::uint32_t type) {
-  switch (type & 0xF0) {
+  switch (type & kMbIconMask) {
     case kMbIconError:
       return QMessageBox::Critical;
     case kMbIconWarning:
       return QMessageBox::Warning;
-    case 0x20:
+    case kMbIconQuestion:
       return QMessageBox::Question;
-    case 0x40:
+    case kMbIconInformation:
       return QMessageBox::Information;
     default:
       return QMessageBox::NoIcon;
@@ -129,7 +129,7 @@ int QtDialogHost::MessageBox(std::u16string_view text, std::optional<std::u16str
   box.setTextFormat(Qt::PlainText);
   box.setText(ToQString(text));
   box.setIcon(BoxIcon(type));
-  if ((type & 0x0F) == kMbOkCancel) {
+  if ((type & kMbTypeMask) == kMbOkCancel) {
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
   } else {

@@ -12,27 +12,15 @@ MainDialog* DialogOf(HWND hwnd) {
 }
 
 // Enter, Escape, the close box, Alt+F4 and the system menu's Close all end up here.
-// Ending the dialog inside a running handler would hide the window in the middle of a
-// transfer; the request waits until the outermost handler has returned instead.
 void RequestClose(HWND hwnd, MainDialog& dialog, INT_PTR result) {
-  if (dialog.handlersRunning > 0) {
-    dialog.closeRequested = true;
-    dialog.closeResult = result;
-    return;
-  }
-  EndDialog(hwnd, result);
+  dialog.closeResult = result;
+  if (dialog.closeGate.RequestClose(dialog.window.UpdateRunning())) EndDialog(hwnd, result);
 }
 
 // Runs one handler of the window object, then a close that was asked for meanwhile.
 template <typename Handler>
 void RunHandler(HWND hwnd, MainDialog& dialog, Handler handler) {
-  ++dialog.handlersRunning;
-  handler();
-  --dialog.handlersRunning;
-  if (dialog.handlersRunning == 0 && dialog.closeRequested) {
-    dialog.closeRequested = false;
-    EndDialog(hwnd, dialog.closeResult);
-  }
+  if (dialog.closeGate.Run(handler)) EndDialog(hwnd, dialog.closeResult);
 }
 
 INT_PTR Paint(HWND hwnd, MainDialog& dialog) {

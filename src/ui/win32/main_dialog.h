@@ -2,6 +2,7 @@
 // portable window object.
 #pragma once
 
+#include "ui/close_gate.h"
 #include "ui/korvane_charger_dlg.h"
 #include "ui/win32/win32_dialog_host.h"
 #include "ui/win32/windows_api.h"
@@ -11,11 +12,10 @@ namespace korvane::win32 {
 struct MainDialog {
   CKorvaneChargerDlg& window;
   Win32DialogHost& host;
-  // Handlers of the window object under way. They may run a firmware update and let
-  // messages through while it runs; a close asked for meanwhile waits for them.
-  int handlersRunning = 0;
-  bool closeRequested = false;
-  INT_PTR closeResult = IDCANCEL;
+  // Handlers of the window object may run a firmware update and let messages through
+  // while it runs; a close asked for meanwhile waits for them.
+  CloseGate closeGate;
+  INT_PTR closeResult = IDCANCEL;  // the id the held-back close ends the dialog with
 };
 
 // Runs the window until it is closed; the id that closed it (IDOK or IDCANCEL), or -1

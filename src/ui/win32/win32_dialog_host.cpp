@@ -8,7 +8,7 @@
 #include "ui/layout.h"
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/file_dialog.h"
-#include "ui/win32/wide_text.h"
+#include "link/win32/wide_text.h"
 
 namespace korvane::win32 {
 

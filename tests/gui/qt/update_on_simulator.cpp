@@ -131,7 +131,7 @@ class UpdateOnSimulator : public ::testing::Test {
     EXPECT_EQ(Label(kMessageLine)->text(), QStringLiteral("Ready to update.  Please select update file"));
 
     ClickAction();
-    ASSERT_EQ(window->Dialog().uiMode, SendData);
+    ASSERT_EQ(window->Dialog().uiMode, UiMode::SendData);
     EXPECT_TRUE(window->Widget().Controls().Control(kSendLabel)->isVisible());
 
     WatchProgress();
@@ -144,7 +144,7 @@ class UpdateOnSimulator : public ::testing::Test {
       EXPECT_TRUE(progress.contains(QString::fromUtf8(shown))) << shown << " in " << progress.join(QStringLiteral(", ")).toStdString();
     }
     EXPECT_EQ(Label(kProgressText)->text(), QStringLiteral("Updated Successfully!"));
-    EXPECT_EQ(window->Dialog().uiMode, SelectFile);
+    EXPECT_EQ(window->Dialog().uiMode, UiMode::SelectFile);
     EXPECT_TRUE(window->Widget().Controls().Control(kSelectLabel)->isVisible());
     EXPECT_TRUE(window->Host().TimerActive(kMonitorTimerId));
     EXPECT_EQ(ReadBytes(sim().RecordPath()), DecodedExample());
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(BothSpeeds, UpdateOnPacedLine,
 TEST_F(UpdateOnSimulator, CloseDuringTheTransferWaitsForTheUpdateToEnd) {
   ASSERT_TRUE(WaitForReadyCharger());
   ClickAction();
-  ASSERT_EQ(window->Dialog().uiMode, SendData);
+  ASSERT_EQ(window->Dialog().uiMode, UiMode::SendData);
 
   bool asked = false;
   bool stayedOpen = false;

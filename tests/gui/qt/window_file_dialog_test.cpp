@@ -40,13 +40,13 @@ TEST_F(QtWindowTest, FileDialogOffersUpdateFilesAndGivesTheChosenPath) {
   EXPECT_EQ(mode, QFileDialog::ExistingFile);
   EXPECT_EQ(typedName, QStringLiteral("*.tp"));
   EXPECT_EQ(QString::fromStdU16String(Dlg().firmwarePath), path);
-  EXPECT_EQ(Dlg().uiMode, SendData);
+  EXPECT_EQ(Dlg().uiMode, UiMode::SendData);
 
-  Dlg().SetUiMode(SelectFile);
+  Dlg().SetUiMode(UiMode::SelectFile);
   OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
   Click(440, 262);
   EXPECT_TRUE(Dlg().firmwarePath.empty());
-  EXPECT_EQ(Dlg().uiMode, SelectFile);
+  EXPECT_EQ(Dlg().uiMode, UiMode::SelectFile);
 }
 
 }  // namespace

@@ -48,15 +48,15 @@ TEST_F(QtWindowTest, EachModeShowsExactlyItsOwnControl) {
     bool select, send, progress;
   };
   const Case cases[] = {
-      {SendData, false, true, false},
-      {Busy, false, false, true},
-      {SelectFile, true, false, false},
+      {static_cast<std::int32_t>(UiMode::SendData), false, true, false},
+      {static_cast<std::int32_t>(UiMode::Busy), false, false, true},
+      {static_cast<std::int32_t>(UiMode::SelectFile), true, false, false},
       {0, true, false, false},  // not a mode: nothing changes
       {4, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    Dlg().SetUiMode(c.mode);
+    Dlg().SetUiMode(static_cast<UiMode>(c.mode));
     EXPECT_EQ(Control(kSelectLabel)->isVisible(), c.select);
     EXPECT_EQ(Control(kSendLabel)->isVisible(), c.send);
     EXPECT_EQ(Control(kProgressText)->isVisible(), c.progress);

@@ -88,7 +88,7 @@ TEST_F(QtWindowTest, OnlyAPlainLeftClickCounts) {
     EXPECT_TRUE(openedUrls.empty());
     EXPECT_TRUE(fileDialogFilters.empty());
   }
-  EXPECT_EQ(Dlg().uiMode, SelectFile);
+  EXPECT_EQ(Dlg().uiMode, UiMode::SelectFile);
 }
 
 TEST_F(QtWindowTest, ADoubleClickIsOneClick) {
@@ -107,18 +107,18 @@ TEST_F(QtWindowTest, ADoubleClickIsOneClick) {
 
 TEST_F(QtWindowTest, HandCursorOverTheAreasExceptWhileBusy) {
   struct Case {
-    std::int32_t mode;
+    UiMode mode;
     QPoint at;
     Qt::CursorShape shape;
   };
   const Case cases[] = {
-      {SelectFile, {445, 395}, Qt::PointingHandCursor}, {SelectFile, {300, 300}, Qt::ArrowCursor},
-      {SelectFile, {440, 262}, Qt::PointingHandCursor}, {SelectFile, {440, 270}, Qt::ArrowCursor},
-      {SendData, {440, 262}, Qt::PointingHandCursor},   {Busy, {445, 395}, Qt::ArrowCursor},
-      {Busy, {440, 262}, Qt::ArrowCursor},              {SelectFile, {530, 395}, Qt::ArrowCursor},
+      {UiMode::SelectFile, {445, 395}, Qt::PointingHandCursor}, {UiMode::SelectFile, {300, 300}, Qt::ArrowCursor},
+      {UiMode::SelectFile, {440, 262}, Qt::PointingHandCursor}, {UiMode::SelectFile, {440, 270}, Qt::ArrowCursor},
+      {UiMode::SendData, {440, 262}, Qt::PointingHandCursor},   {UiMode::Busy, {445, 395}, Qt::ArrowCursor},
+      {UiMode::Busy, {440, 262}, Qt::ArrowCursor},              {UiMode::SelectFile, {530, 395}, Qt::ArrowCursor},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.mode << " " << c.at.x() << "," << c.at.y());
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.mode) << " " << c.at.x() << "," << c.at.y());
     Dlg().SetUiMode(c.mode);
     QTest::mouseMove(&Widget(), c.at);
     Settle();
@@ -134,7 +134,7 @@ TEST_F(QtWindowTest, ModifierHeldStillShowsTheHand) {
 }
 
 TEST_F(QtWindowTest, TheLinkWorksWhileBusy) {
-  Dlg().SetUiMode(Busy);
+  Dlg().SetUiMode(UiMode::Busy);
   Click(445, 395);
   ASSERT_EQ(openedUrls.size(), 1u);
   EXPECT_EQ(openedUrls.front(), kSupportUrl);
@@ -148,15 +148,15 @@ TEST_F(QtWindowTest, ChoosingAFileShowsSendAndCancellingKeepsSelect) {
   ASSERT_EQ(fileDialogFilters.size(), 1u);
   EXPECT_EQ(fileDialogFilters.front(), u"config Files (*.tp)|*.tp");
   EXPECT_EQ(fileDialogNames.front(), u"*.tp");
-  EXPECT_EQ(Dlg().uiMode, SendData);
+  EXPECT_EQ(Dlg().uiMode, UiMode::SendData);
   EXPECT_EQ(Dlg().firmwarePath, u"/tmp/new firmware.tp");
   EXPECT_TRUE(Control(kSendLabel)->isVisible());
   EXPECT_FALSE(Control(kSelectLabel)->isVisible());
 
-  Dlg().SetUiMode(SelectFile);
+  Dlg().SetUiMode(UiMode::SelectFile);
   nextFile.reset();
   Click(440, 262);
-  EXPECT_EQ(Dlg().uiMode, SelectFile);
+  EXPECT_EQ(Dlg().uiMode, UiMode::SelectFile);
   EXPECT_TRUE(Dlg().firmwarePath.empty());
   EXPECT_TRUE(Control(kSelectLabel)->isVisible());
 }

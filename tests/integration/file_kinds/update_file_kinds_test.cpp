@@ -115,13 +115,13 @@ TEST_F(UpdateFileKinds, WindowRefusesAFifoBeforeAnythingIsSent) {
     device.isOpen = true;
     dlg.uart.portHandle = FakeSerialDevice::kHandle;
     dlg.uart.portOpen = 1;
-    dlg.uart.usbState = kUsbUp;
-    dlg.uart.chargerState = kChargerReady;
-    dlg.SetUiMode(Busy);
+    dlg.uart.usbState = UsbState::Up;
+    dlg.uart.chargerState = ChargerState::Ready;
+    dlg.SetUiMode(UiMode::Busy);
     const UpdateOutcome outcome = dlg.RunFirmwareUpdate(FromUtf8(fifo_.string()));
     const bool sound = outcome == UpdateOutcome::FileError && host.boxes.size() == 1 &&
                        host.boxes[0].text == kReadFileError && device.writes.empty() &&
-                       dlg.uiMode == SelectFile && host.timers.count(kMonitorTimerId) == 1;
+                       dlg.uiMode == UiMode::SelectFile && host.timers.count(kMonitorTimerId) == 1;
     return sound ? kRefused : kWrongEnding;
   });
   EXPECT_EQ(ending, kRefused);

@@ -49,31 +49,31 @@ TEST_F(LinkChainTest, ConnectOpensTheSimulatedBridgeAt8N1AndTalks) {
   // A stray byte from before the poll is no part of its reply.
   charger.Send({0x77});
   ASSERT_TRUE(charger.InputPending());
-  ASSERT_EQ(rig.uart.SendCommand(kStatusPoll.command), kSendOk);
+  ASSERT_EQ(rig.uart.SendCommand(kStatusPoll.command), SendResult::Ok);
   EXPECT_EQ(charger.Receive(1), std::vector<std::uint8_t>{kStatusPoll.command});
   charger.Send({0xD3, 0x01});
-  ASSERT_EQ(rig.uart.Receive(kStatusPoll.replyLength, kStatusPoll.timeoutMs), kReceiveOk);
+  ASSERT_EQ(rig.uart.Receive(kStatusPoll.replyLength, kStatusPoll.timeoutMs), ReceiveResult::Ok);
   EXPECT_EQ(rig.uart.rxBuffer[0], 0xD3);
   EXPECT_EQ(rig.uart.rxBuffer[1], 0x01);
 
   charger.Send({0xD3});  // half a reply
-  EXPECT_EQ(rig.uart.Receive(2, 300), kReceiveTimedOut);
+  EXPECT_EQ(rig.uart.Receive(2, 300), ReceiveResult::TimedOut);
 
   const std::uint8_t block[] = {0x10, 0x20, 0x30};
-  EXPECT_EQ(rig.uart.SendBlock(block, 3), kSendOk);
+  EXPECT_EQ(rig.uart.SendBlock(block, 3), SendResult::Ok);
   EXPECT_EQ(charger.Receive(3), (std::vector<std::uint8_t>{0x10, 0x20, 0x30}));
 }
 
 TEST_F(LinkChainTest, SilentChargerMakesTheLinkReopenAtTheOtherSpeed) {
   rig.uart.Connect();
   ASSERT_EQ(rig.uart.portOpen, 1);
-  rig.uart.chargerState = kChargerNotReady;
-  for (int i = 0; i < 3; ++i) rig.uart.AdvanceBaudCycle();
+  rig.uart.chargerState = ChargerState::NotReady;
+  for (int i = 0; i < 3; ++i) rig.uart.AdvanceBaudCycle(false);
   EXPECT_EQ(rig.uart.portOpen, 0);
   rig.uart.Connect();
   ASSERT_EQ(rig.uart.portOpen, 1);
   EXPECT_EQ(LineSpeed(charger), B1200);
-  for (int i = 0; i < 3; ++i) rig.uart.AdvanceBaudCycle();
+  for (int i = 0; i < 3; ++i) rig.uart.AdvanceBaudCycle(false);
   rig.uart.Connect();
   ASSERT_EQ(rig.uart.portOpen, 1);
   EXPECT_EQ(LineSpeed(charger), B19200);
@@ -94,8 +94,8 @@ TEST_F(LinkChainTest, ChargerGoneFailsThePollAtOnceAndTheEntryGoneEndsReconnecti
   rig.uart.Connect();
   ASSERT_EQ(rig.uart.portOpen, 1);
   charger.CloseMaster();
-  EXPECT_EQ(rig.uart.SendCommand(kStatusPoll.command), kSendFailed);
-  EXPECT_EQ(rig.uart.Receive(2, 60000), kReceiveTimedOut);  // ended by the hang-up
+  EXPECT_EQ(rig.uart.SendCommand(kStatusPoll.command), SendResult::Failed);
+  EXPECT_EQ(rig.uart.Receive(2, 60000), ReceiveResult::TimedOut);  // ended by the hang-up
   rig.uart.Close();
 
   std::filesystem::remove(entry);
@@ -118,12 +118,12 @@ TEST(SinglePortLinkTest, NamedDeviceIsTheBridgeOnCom1) {
   PtyPair charger;
   ASSERT_TRUE(charger.ok());
   LinkRig<SinglePortInventory> rig(charger.path());
-  EXPECT_EQ(rig.discovery.FindBridgeInstanceId(), std::u16string(kStandardBridgeId));
+  EXPECT_EQ(rig.discovery.FindBridgeInstanceId(), std::u16string(kBridgeInstanceId));
   EXPECT_EQ(rig.discovery.FindPortNumber(), 1);
   rig.uart.Connect();
   ASSERT_EQ(rig.uart.portOpen, 1);
   EXPECT_EQ(LineSpeed(charger), B19200);
-  ASSERT_EQ(rig.uart.SendCommand(kStatusPoll.command), kSendOk);
+  ASSERT_EQ(rig.uart.SendCommand(kStatusPoll.command), SendResult::Ok);
   EXPECT_EQ(charger.Receive(1), std::vector<std::uint8_t>{kStatusPoll.command});
   rig.uart.Close();
   EXPECT_EQ(rig.inventory.OpenHandles(), 0u);

@@ -136,16 +136,16 @@ TEST(MonitorSoak, TenThousandTicksAgainstARestlessCharger) {
     switch (charger.lastPoll) {
       case RestlessCharger::Poll::NotWritten:
         ++lostLinks;
-        if (u.usbState != kUsbDown || u.chargerState != kChargerUnknown || u.portOpen != 0) {
+        if (u.usbState != UsbState::Down || u.chargerState != ChargerState::Unknown || u.portOpen != 0) {
           faults.Add(tick, "a poll that could not be written left the link up");
         }
         break;
       case RestlessCharger::Poll::Ready:
         ++readyPolls;
-        if (u.chargerState != kChargerReady) faults.Add(tick, "a ready reply left the charger not ready");
+        if (u.chargerState != ChargerState::Ready) faults.Add(tick, "a ready reply left the charger not ready");
         break;
       case RestlessCharger::Poll::NotReady:
-        if (u.chargerState != kChargerNotReady) faults.Add(tick, "no ready reply, yet the charger counts as ready");
+        if (u.chargerState != ChargerState::NotReady) faults.Add(tick, "no ready reply, yet the charger counts as ready");
         break;
       case RestlessCharger::Poll::None:
         break;
@@ -159,7 +159,7 @@ TEST(MonitorSoak, TenThousandTicksAgainstARestlessCharger) {
     }
 
     dlg.OnPaint();
-    if (host.usbLit != (u.usbState == kUsbUp) || host.chargerLit != (u.chargerState == kChargerReady)) {
+    if (host.usbLit != (u.usbState == UsbState::Up) || host.chargerLit != (u.chargerState == ChargerState::Ready)) {
       faults.Add(tick, "the lamps do not show the states");
     }
   }

@@ -57,7 +57,7 @@ TEST_P(OverrunSweep, IsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(rig->dlg->lastFileCheck.brokenAt, static_cast<std::int32_t>(c.goodBlocks * kBlockBytes));
   ExpectSoundEnding(ending, std::chrono::milliseconds(2000));
   EXPECT_EQ(rig->line->blocksWritten(), 0);
-  EXPECT_EQ(rig->dlg->uart.chargerState, kChargerReady);
+  EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Ready);
   EXPECT_EQ(rig->SimLog().find("handshake"), std::string::npos) << rig->SimLog();
   ExpectRecordedPrefix(0);
 }

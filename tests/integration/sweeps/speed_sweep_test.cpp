@@ -43,8 +43,8 @@ TEST_F(SpeedSweep, ChargerBackAtTheOtherSpeedIsFoundAgain) {
   ASSERT_TRUE(rig->Unplug());
 
   rig->Tick();  // the poll cannot be written: the link is lost
-  EXPECT_EQ(rig->dlg->uart.usbState, kUsbDown);
-  EXPECT_EQ(rig->dlg->uart.chargerState, kChargerUnknown);
+  EXPECT_EQ(rig->dlg->uart.usbState, UsbState::Down);
+  EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Unknown);
   EXPECT_EQ(rig->dlg->uart.portOpen, 0);
   EXPECT_EQ(rig->line->closes, rig->line->opens);
   ExpectLampsShowStates();

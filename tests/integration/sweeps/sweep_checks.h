@@ -32,7 +32,7 @@ class SweepTest : public ::testing::Test {
   // The window is ready for the next attempt and nothing outside the image was sent.
   void ExpectSoundEnding(const Ending& ending, std::chrono::milliseconds bound) {
     const CKorvaneChargerDlg& dlg = *rig->dlg;
-    EXPECT_EQ(dlg.uiMode, SelectFile);
+    EXPECT_EQ(dlg.uiMode, UiMode::SelectFile);
     EXPECT_TRUE(rig->host.timerRunning);
     EXPECT_TRUE(rig->host.visible[kSelectLabel]);
     EXPECT_FALSE(rig->host.visible[kSendLabel]);
@@ -46,8 +46,8 @@ class SweepTest : public ::testing::Test {
   // Painting now shows the link's states on the lamps.
   void ExpectLampsShowStates() {
     rig->dlg->OnPaint();
-    EXPECT_EQ(rig->host.usbLampLit, rig->dlg->uart.usbState == kUsbUp);
-    EXPECT_EQ(rig->host.chargerLampLit, rig->dlg->uart.chargerState == kChargerReady);
+    EXPECT_EQ(rig->host.usbLampLit, rig->dlg->uart.usbState == UsbState::Up);
+    EXPECT_EQ(rig->host.chargerLampLit, rig->dlg->uart.chargerState == ChargerState::Ready);
   }
 
   // The simulator accepted exactly the first `bytes` bytes of the image, whole blocks.

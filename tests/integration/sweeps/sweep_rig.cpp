@@ -104,7 +104,7 @@ void SweepRig::Tick() { dlg->OnTimer(kMonitorTimerId); }
 bool SweepRig::TickUntilReady(int maxTicks) {
   for (int i = 0; i < maxTicks; ++i) {
     Tick();
-    if (dlg->uart.chargerState == kChargerReady && dlg->uart.versionPending == 0 && !host.versionText.empty()) {
+    if (dlg->uart.chargerState == ChargerState::Ready && dlg->uart.versionPending == 0 && !host.versionText.empty()) {
       return true;
     }
   }

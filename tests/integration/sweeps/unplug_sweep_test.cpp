@@ -23,8 +23,8 @@ class UnplugSweep : public SweepTest {
   // released, and it was released once for every time it was opened.
   void ExpectLinkLostOnNextTick() {
     rig->Tick();
-    EXPECT_EQ(rig->dlg->uart.usbState, kUsbDown);
-    EXPECT_EQ(rig->dlg->uart.chargerState, kChargerUnknown);
+    EXPECT_EQ(rig->dlg->uart.usbState, UsbState::Down);
+    EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Unknown);
     EXPECT_EQ(rig->dlg->uart.portOpen, 0);
     EXPECT_EQ(rig->line->closes, rig->line->opens);
     ExpectLampsShowStates();

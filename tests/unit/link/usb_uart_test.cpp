@@ -55,6 +55,16 @@ class ShortWrites final : public SerialDevice {
   SerialDevice& inner_;
 };
 
+// The link with its own buffer and writes in view.
+class InspectableUart final : public UsbUart {
+ public:
+  using UsbUart::UsbUart;
+  using UsbUart::bytesWritten;
+  using UsbUart::ReadTimed;
+  using UsbUart::txBuffer;
+  using UsbUart::WriteBytes;
+};
+
 // One bridge, registered both as the NT family's drivers do (COM3) and as the old
 // family's driver does (COM5), so the port opened shows which discovery ran.
 class UsbUartTest : public ::testing::Test {
@@ -82,7 +92,7 @@ class UsbUartTest : public ::testing::Test {
   FakeInventory inventory;
   NoMessages messages;
   PortDiscovery discovery{inventory, messages};
-  UsbUart uart{link, clock, discovery};
+  InspectableUart uart{link, clock, discovery};
 };
 
 TEST(PortPath, NamesTheComPort) {
@@ -153,7 +163,7 @@ TEST_F(UsbUartTest, SettingsThatCannotBeReadOrWrittenStillHoldThePort) {
     FakeSerialDevice caseDevice{caseClock, &caseLog};
     caseDevice.getSettingsOk = c.getOk;
     caseDevice.setSettingsOk = c.setOk;
-    UsbUart caseUart{caseDevice, caseClock, discovery};
+    InspectableUart caseUart{caseDevice, caseClock, discovery};
     caseUart.rxBuffer.fill(kOld);
     caseUart.txBuffer.fill(kOld);
 
@@ -206,14 +216,14 @@ TEST_F(UsbUartTest, ReceiveResults) {
     const char* name;
     std::vector<std::uint8_t> waiting;
     std::optional<Transfer> ending;  // how the read ends, when not by what is waiting
-    std::int32_t result;
+    ReceiveResult result;
     bool purgedAll;
   };
   const Case cases[] = {
-      {"both_bytes", {0xD5, 0x01}, std::nullopt, kReceiveOk, false},
-      {"nothing", {}, std::nullopt, kReceiveTimedOut, true},
-      {"one_byte_of_two_then_time_out", {0xD5}, std::nullopt, kReceiveTimedOut, true},
-      {"ended_with_one_byte", {0xD5}, Transfer{true, 1}, kReceiveShort, false},
+      {"both_bytes", {0xD5, 0x01}, std::nullopt, ReceiveResult::Ok, false},
+      {"nothing", {}, std::nullopt, ReceiveResult::TimedOut, true},
+      {"one_byte_of_two_then_time_out", {0xD5}, std::nullopt, ReceiveResult::TimedOut, true},
+      {"ended_with_one_byte", {0xD5}, Transfer{true, 1}, ReceiveResult::Short, false},
   };
   for (const Case& c : cases) {
     ConnectQuietly();
@@ -228,7 +238,7 @@ TEST_F(UsbUartTest, ReceiveResults) {
     EXPECT_EQ(device.purges, c.purgedAll ? std::vector<std::uint32_t>{kPurgeAll}
                                          : std::vector<std::uint32_t>{})
         << c.name;
-    if (c.result == kReceiveOk) {
+    if (c.result == ReceiveResult::Ok) {
       EXPECT_EQ(uart.rxBuffer[0], 0xD5);
       EXPECT_EQ(uart.rxBuffer[1], 0x01);
       EXPECT_EQ(uart.bytesRead, 2u);
@@ -241,7 +251,7 @@ TEST_F(UsbUartTest, TimedOutReadLeavesTheEarlierReplyInPlace) {
   ConnectQuietly();
   uart.rxBuffer[0] = 0xD5;
   const std::uint32_t before = clock.now;
-  EXPECT_EQ(uart.Receive(1, 1000), kReceiveTimedOut);
+  EXPECT_EQ(uart.Receive(1, 1000), ReceiveResult::TimedOut);
   EXPECT_EQ(uart.rxBuffer[0], 0xD5);
   EXPECT_EQ(clock.now - before, 1000u);
 }
@@ -249,48 +259,48 @@ TEST_F(UsbUartTest, TimedOutReadLeavesTheEarlierReplyInPlace) {
 TEST_F(UsbUartTest, ReceiveNeverReadsMoreThanTheBufferHolds) {
   ConnectQuietly();
   device.incoming.assign(300, 0x42);
-  EXPECT_EQ(uart.Receive(251, 300), kReceiveTimedOut);
+  EXPECT_EQ(uart.Receive(251, 300), ReceiveResult::TimedOut);
   EXPECT_FALSE(log.Contains("read 251 300"));
-  EXPECT_EQ(uart.Receive(250, 300), kReceiveOk);
+  EXPECT_EQ(uart.Receive(250, 300), ReceiveResult::Ok);
   EXPECT_EQ(uart.rxBuffer[249], 0x42);
 }
 
 TEST_F(UsbUartTest, SendCommandDiscardsWhatArrivedBeforeIt) {
   ConnectQuietly();
   device.Queue({0x99});
-  EXPECT_EQ(uart.SendCommand(0x40), kSendOk);
+  EXPECT_EQ(uart.SendCommand(0x40), SendResult::Ok);
   EXPECT_EQ(log.calls, (Calls{"purge 8", "write 1"}));
   EXPECT_EQ(device.writes.back(), std::vector<std::uint8_t>{0x40});
   EXPECT_EQ(uart.txBuffer[0], 0x40);
   EXPECT_EQ(uart.bytesWritten, 1u);
-  EXPECT_EQ(uart.Receive(1, 1000), kReceiveTimedOut) << "the stale byte is not a reply";
+  EXPECT_EQ(uart.Receive(1, 1000), ReceiveResult::TimedOut) << "the stale byte is not a reply";
 }
 
 TEST_F(UsbUartTest, FailedOrShortWritesAreFailures) {
   const std::uint8_t block[] = {0x00, 0x01, 0x55};
   ConnectQuietly();
   device.writesFail = true;
-  EXPECT_EQ(uart.SendCommand(0x40), kSendFailed);
+  EXPECT_EQ(uart.SendCommand(0x40), SendResult::Failed);
   const std::uint32_t before = clock.now;
-  EXPECT_EQ(uart.SendBlock(block, 3), kSendFailed);
+  EXPECT_EQ(uart.SendBlock(block, 3), SendResult::Failed);
   EXPECT_EQ(clock.now, before) << "no pause after a failed block";
   EXPECT_EQ(clock.sleeps, (std::vector<std::uint32_t>{60, 60})) << "only the connection's pauses";
 
   device.writesFail = false;
   link.writtenCount = 2;
-  EXPECT_EQ(uart.SendBlock(block, 3), kSendFailed);
+  EXPECT_EQ(uart.SendBlock(block, 3), SendResult::Failed);
   std::uint32_t written = 0;
-  EXPECT_EQ(uart.WriteBytes(uart.portHandle, block, 3, written), kIoFailed);
+  EXPECT_EQ(uart.WriteBytes(uart.portHandle, block, 3, written), IoResult::Failed);
   EXPECT_EQ(written, 2u);
   link.writtenCount = 0;
-  EXPECT_EQ(uart.SendCommand(0x40), kSendFailed);
+  EXPECT_EQ(uart.SendCommand(0x40), SendResult::Failed);
 }
 
 TEST_F(UsbUartTest, SendBlockPausesAfterASuccessfulWrite) {
   const std::uint8_t block[] = {0x00, 0x01, 0x55};
   ConnectQuietly();
   const std::uint32_t before = clock.now;
-  EXPECT_EQ(uart.SendBlock(block, 3), kSendOk);
+  EXPECT_EQ(uart.SendBlock(block, 3), SendResult::Ok);
   EXPECT_EQ(log.calls, (Calls{"write 3", "sleep 100"}));
   EXPECT_EQ(device.writes.back(), (std::vector<std::uint8_t>{0x00, 0x01, 0x55}));
   EXPECT_GE(clock.now - before, 100u);
@@ -300,10 +310,10 @@ TEST_F(UsbUartTest, OldFamilyWritesPlainlyAndPausesBeforeEveryRead) {
   device.legacyFamily = true;
   ConnectQuietly();
   device.Queue({0xD5, 0x01});
-  EXPECT_EQ(uart.SendCommand(0x40), kSendOk);
-  EXPECT_EQ(uart.Receive(2, 300), kReceiveTimedOut) << "the command purged the queued bytes";
+  EXPECT_EQ(uart.SendCommand(0x40), SendResult::Ok);
+  EXPECT_EQ(uart.Receive(2, 300), ReceiveResult::TimedOut) << "the command purged the queued bytes";
   device.Queue({0xD5, 0x01});
-  EXPECT_EQ(uart.Receive(2, 300), kReceiveOk);
+  EXPECT_EQ(uart.Receive(2, 300), ReceiveResult::Ok);
   EXPECT_EQ(log.calls, (Calls{"purge 8", "write-plain 1", "sleep 100", "read 2 300", "purge 15",
                               "sleep 100", "read 2 300"}));
 }
@@ -315,12 +325,12 @@ TEST_F(UsbUartTest, NothingReachesTheDeviceWithoutAHeldPort) {
   std::uint32_t count = 99;
   auto expectNoDeviceCalls = [&](const char* when) {
     log.calls.clear();
-    EXPECT_EQ(uart.SendCommand(0x40), kSendFailed) << when;
-    EXPECT_EQ(uart.SendBlock(block, 2), kSendFailed) << when;
-    EXPECT_EQ(uart.Receive(2, 300), kReceiveTimedOut) << when;
-    EXPECT_EQ(uart.WriteBytes(uart.portHandle, block, 2, count), kIoFailed) << when;
+    EXPECT_EQ(uart.SendCommand(0x40), SendResult::Failed) << when;
+    EXPECT_EQ(uart.SendBlock(block, 2), SendResult::Failed) << when;
+    EXPECT_EQ(uart.Receive(2, 300), ReceiveResult::TimedOut) << when;
+    EXPECT_EQ(uart.WriteBytes(uart.portHandle, block, 2, count), IoResult::Failed) << when;
     EXPECT_EQ(count, 0u) << when;
-    EXPECT_EQ(uart.ReadTimed(uart.portHandle, uart.rxBuffer.data(), 2, 300, count), kIoFailed)
+    EXPECT_EQ(uart.ReadTimed(uart.portHandle, uart.rxBuffer.data(), 2, 300, count), IoResult::Failed)
         << when;
     uart.Purge(kPurgeAll);
     EXPECT_TRUE(log.calls.empty()) << when;
@@ -336,28 +346,28 @@ TEST_F(UsbUartTest, NothingReachesTheDeviceWithoutAHeldPort) {
 
 TEST_F(UsbUartTest, SpeedAlternatesAfterThreeSilentCyclesInARow) {
   struct Step {
-    std::int32_t chargerState;
+    ChargerState chargerState;
     std::int32_t failedPolls;
     std::int32_t baudRate;
     std::int32_t portOpen;
   };
   const Step steps[] = {
-      {kChargerNotReady, 1, kFastBaud, 1}, {kChargerNotReady, 2, kFastBaud, 1},
-      {kChargerReady, 0, kFastBaud, 1},  // a ready charger starts the count again
-      {kChargerNotReady, 1, kFastBaud, 1}, {kChargerUnknown, 2, kFastBaud, 1},
-      {kChargerNotReady, 0, kSlowBaud, 0},  // third in a row: released, slower
-      {kChargerNotReady, 1, kSlowBaud, 0}, {kChargerNotReady, 2, kSlowBaud, 0},
-      {kChargerNotReady, 0, kFastBaud, 0},  // switches back with no port held
+      {ChargerState::NotReady, 1, kFastBaud, 1}, {ChargerState::NotReady, 2, kFastBaud, 1},
+      {ChargerState::Ready, 0, kFastBaud, 1},  // a ready charger starts the count again
+      {ChargerState::NotReady, 1, kFastBaud, 1}, {ChargerState::Unknown, 2, kFastBaud, 1},
+      {ChargerState::NotReady, 0, kSlowBaud, 0},  // third in a row: released, slower
+      {ChargerState::NotReady, 1, kSlowBaud, 0}, {ChargerState::NotReady, 2, kSlowBaud, 0},
+      {ChargerState::NotReady, 0, kFastBaud, 0},  // switches back with no port held
   };
   ConnectQuietly();
-  uart.usbState = kUsbUp;
+  uart.usbState = UsbState::Up;
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     uart.chargerState = steps[i].chargerState;
-    uart.AdvanceBaudCycle();
+    uart.AdvanceBaudCycle(uart.chargerState == ChargerState::Ready);
     EXPECT_EQ(uart.failedPolls, steps[i].failedPolls) << "step " << i;
     EXPECT_EQ(uart.baudRate, steps[i].baudRate) << "step " << i;
     EXPECT_EQ(uart.portOpen, steps[i].portOpen) << "step " << i;
-    EXPECT_EQ(uart.usbState, kUsbUp) << "step " << i;
+    EXPECT_EQ(uart.usbState, UsbState::Up) << "step " << i;
   }
   EXPECT_EQ(device.closes, 1);
   EXPECT_EQ(log.calls, Calls{"close"});
@@ -365,8 +375,8 @@ TEST_F(UsbUartTest, SpeedAlternatesAfterThreeSilentCyclesInARow) {
 
 TEST_F(UsbUartTest, NewSpeedTakesEffectAtTheNextOpen) {
   ConnectQuietly();
-  uart.chargerState = kChargerNotReady;
-  for (int i = 0; i < 3; ++i) uart.AdvanceBaudCycle();
+  uart.chargerState = ChargerState::NotReady;
+  for (int i = 0; i < 3; ++i) uart.AdvanceBaudCycle(false);
   uart.Connect();
   EXPECT_TRUE(log.Contains("set-settings 1200"));
   EXPECT_EQ(device.settingsWritten.back().baudRate, 1200u);
@@ -374,16 +384,16 @@ TEST_F(UsbUartTest, NewSpeedTakesEffectAtTheNextOpen) {
 
 TEST_F(UsbUartTest, CloseReleasesOnceAndKeepsTheOtherFields) {
   ConnectQuietly();
-  uart.usbState = kUsbUp;
-  uart.chargerState = kChargerReady;
+  uart.usbState = UsbState::Up;
+  uart.chargerState = ChargerState::Ready;
   uart.Close();
   uart.Close();
   EXPECT_EQ(device.closes, 1);
   EXPECT_EQ(log.calls, Calls{"close"});
   EXPECT_EQ(uart.portOpen, 0);
   EXPECT_EQ(uart.portHandle, FakeSerialDevice::kHandle);
-  EXPECT_EQ(uart.usbState, kUsbUp);
-  EXPECT_EQ(uart.chargerState, kChargerReady);
+  EXPECT_EQ(uart.usbState, UsbState::Up);
+  EXPECT_EQ(uart.chargerState, ChargerState::Ready);
   EXPECT_EQ(uart.baudRate, kFastBaud);
 }
 

@@ -34,8 +34,8 @@ TEST_F(Painting, LampsAndMessageLineFollowTheTwoStates) {
   int paints = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "usb " << c.usb << " charger " << c.charger);
-    dlg.uart.usbState = c.usb;
-    dlg.uart.chargerState = c.charger;
+    dlg.uart.usbState = static_cast<UsbState>(c.usb);
+    dlg.uart.chargerState = static_cast<ChargerState>(c.charger);
     host.events.clear();
     dlg.OnPaint();
     ++paints;
@@ -60,8 +60,8 @@ TEST_F(PaintingInOrder, BackgroundStretchesOverWhateverTheClientAreaIs) {
 }
 
 TEST_F(PaintingInOrder, MinimisedDrawsOnlyTheIconCentred) {
-  dlg.uart.usbState = kUsbUp;
-  dlg.uart.chargerState = kChargerReady;
+  dlg.uart.usbState = UsbState::Up;
+  dlg.uart.chargerState = ChargerState::Ready;
   host.minimised = true;
 
   // (client - icon + 1) / 2, truncated toward zero: odd leftovers put the extra pixel

@@ -53,7 +53,7 @@ TEST_F(Pointer, AreaEdgesBelongToNeitherArea) {
     EXPECT_EQ(e.hand, c.link || c.action);
     EXPECT_EQ(e.web, c.link);
     EXPECT_EQ(e.fileDialog, c.action);  // cancelled: the mode stays SelectFile
-    EXPECT_EQ(dlg.uiMode, SelectFile);
+    EXPECT_EQ(dlg.uiMode, UiMode::SelectFile);
   }
   ASSERT_FALSE(host.openedAddresses.empty());
   EXPECT_EQ(host.openedAddresses.front(), kSupportPageAddress);
@@ -74,21 +74,21 @@ TEST_F(Pointer, ClicksWithOtherKeysOrButtonsDoNothingButTheHandShows) {
   }
   host.fileChoice = u"/tmp/update.tp";
   dlg.OnLButtonDown(kMkLButton, 400, 260);
-  ASSERT_EQ(dlg.uiMode, SendData);
+  ASSERT_EQ(dlg.uiMode, UiMode::SendData);
   host.events.clear();
   dlg.OnLButtonDown(kMkLButton | kMkShift, 400, 260);  // no update starts either
   EXPECT_TRUE(host.events.empty());
-  EXPECT_EQ(dlg.uiMode, SendData);
+  EXPECT_EQ(dlg.uiMode, UiMode::SendData);
 }
 
 TEST_F(Pointer, WhileBusyNoHandAndNoActionButTheLinkStillOpens) {
   host.fileChoice = u"/tmp/update.tp";
-  dlg.SetUiMode(Busy);
+  dlg.SetUiMode(UiMode::Busy);
   host.events.clear();
   EXPECT_EQ(MoveAndClick(445, 395), (Effect{false, true, false}));
   EXPECT_EQ(MoveAndClick(400, 260), (Effect{false, false, false}));
   EXPECT_EQ(host.events, std::vector<std::string>{"open-web"});
-  EXPECT_EQ(dlg.uiMode, Busy);
+  EXPECT_EQ(dlg.uiMode, UiMode::Busy);
 }
 
 TEST_F(Pointer, CancelledFileDialogEmptiesThePathAndKeepsTheMode) {
@@ -96,7 +96,7 @@ TEST_F(Pointer, CancelledFileDialogEmptiesThePathAndKeepsTheMode) {
   dlg.OnLButtonDown(kMkLButton, 400, 260);
 
   EXPECT_TRUE(dlg.firmwarePath.empty());
-  EXPECT_EQ(dlg.uiMode, SelectFile);
+  EXPECT_EQ(dlg.uiMode, UiMode::SelectFile);
   EXPECT_EQ(host.events, std::vector<std::string>{"file-dialog"});  // no control changes
   ASSERT_EQ(host.fileDialogs.size(), 1u);
   const FileDialogSettings& s = host.fileDialogs.front();
@@ -113,13 +113,13 @@ TEST_F(PointerInOrder, ChosenFileIsSentOnTheNextClickThenTheWindowSelectsAgain) 
   host.fileChoice = u"/home/user/charger update.tp";
   dlg.OnLButtonDown(kMkLButton, 400, 260);
   EXPECT_EQ(dlg.firmwarePath, u"/home/user/charger update.tp");
-  EXPECT_EQ(dlg.uiMode, SendData);
+  EXPECT_EQ(dlg.uiMode, UiMode::SendData);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"file-dialog", "show 1005 0", "show 1008 1",
                                                   "show 1006 0"}));
 
   // The mode as each host call of the next click saw it: the update runs in Busy, up to
   // its closing switch back to SelectFile, which shows 1005 first.
-  std::vector<std::int32_t> modes;
+  std::vector<UiMode> modes;
   host.onCall = [&](const std::string&) { modes.push_back(dlg.uiMode); };
   host.calls.clear();
   dlg.OnLButtonDown(kMkLButton, 400, 260);
@@ -132,11 +132,11 @@ TEST_F(PointerInOrder, ChosenFileIsSentOnTheNextClickThenTheWindowSelectsAgain) 
   ASSERT_NE(closing, host.calls.end());
   for (auto i = std::size_t{3}; i <= static_cast<std::size_t>(closing - host.calls.begin()); ++i) {
     SCOPED_TRACE(host.calls[i]);
-    EXPECT_EQ(modes[i], Busy);
+    EXPECT_EQ(modes[i], UiMode::Busy);
   }
   EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "file-dialog"), 0);
   // Whatever the outcome, the update hands the window back ready to select a file.
-  EXPECT_EQ(dlg.uiMode, SelectFile);
+  EXPECT_EQ(dlg.uiMode, UiMode::SelectFile);
   EXPECT_EQ(dlg.firmwarePath, u"/home/user/charger update.tp");
 
   host.fileChoice.reset();
@@ -144,7 +144,7 @@ TEST_F(PointerInOrder, ChosenFileIsSentOnTheNextClickThenTheWindowSelectsAgain) 
   dlg.OnLButtonDown(kMkLButton, 400, 260);
   EXPECT_EQ(host.calls, std::vector<std::string>{"file-dialog"});
   EXPECT_TRUE(dlg.firmwarePath.empty());
-  EXPECT_EQ(dlg.uiMode, SelectFile);
+  EXPECT_EQ(dlg.uiMode, UiMode::SelectFile);
 }
 
 }  // namespace

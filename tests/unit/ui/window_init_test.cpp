@@ -46,7 +46,7 @@ TEST_F(WindowInit, LeavesTheWindowReadyToSelectAFile) {
   EXPECT_EQ(host.aboutItems, std::vector<std::u16string>{u"关于 Korvane Charger(&A)..."});
   EXPECT_EQ(host.placements.size(), 9u);
   EXPECT_EQ(host.visible, (std::map<int, bool>{{1005, true}, {1008, false}, {1006, false}}));
-  EXPECT_EQ(dlg.uiMode, SelectFile);
+  EXPECT_EQ(dlg.uiMode, UiMode::SelectFile);
   EXPECT_EQ(host.timers, std::set<std::uint32_t>{1});
   EXPECT_TRUE(dlg.firmwarePath.empty());
 
@@ -92,22 +92,22 @@ TEST_F(WindowInit, SetUiModeShowsExactlyOneControlAndIgnoresUnknownModes) {
     std::int32_t mode;
     std::vector<std::string> events;  // empty: ignored
   } cases[] = {
-      {SendData, {"show 1005 0", "show 1008 1", "show 1006 0"}},
+      {static_cast<std::int32_t>(UiMode::SendData), {"show 1005 0", "show 1008 1", "show 1006 0"}},
       {0, {}},
-      {Busy, {"show 1005 0", "show 1008 0", "show 1006 1"}},
+      {static_cast<std::int32_t>(UiMode::Busy), {"show 1005 0", "show 1008 0", "show 1006 1"}},
       {4, {}},
-      {SelectFile, {"show 1005 1", "show 1008 0", "show 1006 0"}},
-      {SelectFile, {"show 1005 1", "show 1008 0", "show 1006 0"}},  // set again, unchanged
+      {static_cast<std::int32_t>(UiMode::SelectFile), {"show 1005 1", "show 1008 0", "show 1006 0"}},
+      {static_cast<std::int32_t>(UiMode::SelectFile), {"show 1005 1", "show 1008 0", "show 1006 0"}},  // set again, unchanged
       {-1, {}},
   };
-  std::int32_t mode = dlg.uiMode;
+  std::int32_t mode = static_cast<std::int32_t>(dlg.uiMode);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     host.events.clear();
-    dlg.SetUiMode(c.mode);
+    dlg.SetUiMode(static_cast<UiMode>(c.mode));
     EXPECT_EQ(host.events, c.events);
     if (!c.events.empty()) mode = c.mode;
-    EXPECT_EQ(dlg.uiMode, mode);
+    EXPECT_EQ(static_cast<std::int32_t>(dlg.uiMode), mode);
   }
 }
 

@@ -74,7 +74,7 @@ class ChargerUpdateOnWine : public ::testing::Test {
     for (int tick = 0; tick < 20; ++tick) {
       dlg.OnTimer(1);
       if (!host.texts[kVersionText].empty() && dlg.uart.versionPending == 0 &&
-          dlg.uart.chargerState == kChargerReady) {
+          dlg.uart.chargerState == ChargerState::Ready) {
         return true;
       }
       clock.Sleep(100);
@@ -94,7 +94,7 @@ class ChargerUpdateOnWine : public ::testing::Test {
 
 TEST_F(ChargerUpdateOnWine, TheChargerReceivesTheWholeImage) {
   ASSERT_TRUE(TickUntilVersionShown());
-  EXPECT_EQ(dlg.uart.usbState, kUsbUp);
+  EXPECT_EQ(dlg.uart.usbState, UsbState::Up);
   EXPECT_EQ(host.texts[kVersionText].substr(0, 2), u"V ");
 
   // Blocks of several sizes, one with a length that needs both of its bytes.

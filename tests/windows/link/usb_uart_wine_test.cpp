@@ -28,8 +28,8 @@ class LinkOnWine : public ::testing::Test {
 
   // The line speed the peer sees, asked through the link itself.
   std::uint32_t PeerSpeed() {
-    if (uart->SendCommand(testing::kPeerReportSettings) != kSendOk) return 0;
-    if (uart->Receive(testing::kPeerSettingsBytes, 2000) != kReceiveOk) return 0;
+    if (uart->SendCommand(testing::kPeerReportSettings) != SendResult::Ok) return 0;
+    if (uart->Receive(testing::kPeerSettingsBytes, 2000) != ReceiveResult::Ok) return 0;
     EXPECT_EQ(uart->rxBuffer[4], 8);  // eight data bits
     EXPECT_EQ(uart->rxBuffer[5], 0);  // no parity
     EXPECT_EQ(uart->rxBuffer[6], 1);  // one stop bit
@@ -54,8 +54,8 @@ TEST_F(LinkOnWine, ConnectsToTheBridgesPortAt19200AndCyclesTheSpeed) {
   EXPECT_EQ(PeerSpeed(), 19200u);
 
   // Three silent ticks let the port go and switch the speed; the next tick reopens it.
-  uart->chargerState = kChargerNotReady;
-  for (int tick = 0; tick < 3; ++tick) uart->AdvanceBaudCycle();
+  uart->chargerState = ChargerState::NotReady;
+  for (int tick = 0; tick < 3; ++tick) uart->AdvanceBaudCycle(false);
   EXPECT_EQ(uart->portOpen, 0);
   EXPECT_EQ(uart->baudRate, kSlowBaud);
   uart->Connect();
@@ -68,20 +68,20 @@ TEST_F(LinkOnWine, ExchangesCommandsAndBlocks) {
   uart->Connect();
   ASSERT_EQ(uart->portOpen, 1);
 
-  EXPECT_EQ(uart->SendCommand(testing::kPeerLateReply), kSendOk);
-  EXPECT_EQ(uart->Receive(2, 1000), kReceiveOk);
+  EXPECT_EQ(uart->SendCommand(testing::kPeerLateReply), SendResult::Ok);
+  EXPECT_EQ(uart->Receive(2, 1000), ReceiveResult::Ok);
   EXPECT_EQ(uart->rxBuffer[0], testing::kLateReply[0]);
   EXPECT_EQ(uart->rxBuffer[1], testing::kLateReply[1]);
 
   const std::uint8_t block[] = {testing::kPeerEcho, 3, 0x10, 0x20, 0x30};
-  EXPECT_EQ(uart->SendBlock(block, sizeof block), kSendOk);
-  EXPECT_EQ(uart->Receive(3, 1000), kReceiveOk);
+  EXPECT_EQ(uart->SendBlock(block, sizeof block), SendResult::Ok);
+  EXPECT_EQ(uart->Receive(3, 1000), ReceiveResult::Ok);
   EXPECT_EQ(uart->rxBuffer[0], 0xEF);
   EXPECT_EQ(uart->rxBuffer[2], 0xCF);
 
   // Silence: the read is given up at its time-out and the port purged.
   uart->rxBuffer[0] = 0x77;
-  EXPECT_EQ(uart->Receive(1, 300), kReceiveTimedOut);
+  EXPECT_EQ(uart->Receive(1, 300), ReceiveResult::TimedOut);
   EXPECT_EQ(uart->rxBuffer[0], 0x77);
 }
 
@@ -90,7 +90,7 @@ TEST_F(LinkOnWine, ACommandsReplyIsNeverAnEarlierByte) {
   ASSERT_EQ(uart->portOpen, 1);
   // A stray byte arrives and nobody reads it.
   const std::uint8_t stray[] = {testing::kPeerSend, 1};
-  ASSERT_EQ(uart->SendBlock(stray, sizeof stray), kSendOk);
+  ASSERT_EQ(uart->SendBlock(stray, sizeof stray), SendResult::Ok);
   clock.Sleep(300);
   EXPECT_EQ(PeerSpeed(), 19200u);
 }
@@ -111,8 +111,8 @@ TEST_F(LinkOnWine, WithoutTheBridgeNoPortIsHeld) {
   uart->Connect();
   EXPECT_EQ(uart->portOpen, 0);
   EXPECT_EQ(uart->portHandle, kInvalidPort);
-  EXPECT_EQ(uart->SendCommand(0x55), kSendFailed);
-  EXPECT_EQ(uart->Receive(1, 100), kReceiveTimedOut);
+  EXPECT_EQ(uart->SendCommand(0x55), SendResult::Failed);
+  EXPECT_EQ(uart->Receive(1, 100), ReceiveResult::TimedOut);
   uart->Close();  // nothing held, nothing released
   EXPECT_EQ(uart->portOpen, 0);
 }

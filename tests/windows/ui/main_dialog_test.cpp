@@ -10,7 +10,7 @@
 
 #include "ui/layout.h"
 #include "ui/texts.h"
-#include "ui/win32/wide_text.h"
+#include "link/win32/wide_text.h"
 #include "window_harness.h"
 
 namespace korvane::testing {
@@ -121,14 +121,15 @@ TEST(MainDialogKeys, EnterAndEscapeEndTheWindow) {
 
 TEST_F(MainDialogTest, PaintsShowTheStatesWithoutHoldingMorePictures) {
   struct Row {
-    std::int32_t usb, charger;
+    UsbState usb;
+    ChargerState charger;
     bool usbLit, chargerLit;
     std::u16string_view line;
   };
   const Row rows[] = {
-      {kUsbDown, kChargerUnknown, false, false, kConnectPrompt},
-      {kUsbUp, kChargerNotReady, true, false, kConnectPrompt},
-      {kUsbUp, kChargerReady, true, true, kReadyPrompt},
+      {UsbState::Down, ChargerState::Unknown, false, false, kConnectPrompt},
+      {UsbState::Up, ChargerState::NotReady, true, false, kConnectPrompt},
+      {UsbState::Up, ChargerState::Ready, true, true, kReadyPrompt},
   };
   std::vector<std::wstring> lines;
   std::vector<std::pair<HANDLE, HANDLE>> images;
@@ -150,8 +151,8 @@ TEST_F(MainDialogTest, PaintsShowTheStatesWithoutHoldingMorePictures) {
     heldAfterFirst = harness.host.PictureLoads() - harness.host.PictureReleases();
     gdiAfterFirst = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     for (int i = 0; i < 1000; ++i) {
-      uart.usbState = (i % 2) * kUsbUp;
-      uart.chargerState = (i % 3 == 0) ? kChargerReady : kChargerUnknown;
+      uart.usbState = (i % 2) * UsbState::Up;
+      uart.chargerState = (i % 3 == 0) ? ChargerState::Ready : ChargerState::Unknown;
       PaintNow(window);
     }
     heldAfterMany = harness.host.PictureLoads() - harness.host.PictureReleases();
@@ -188,8 +189,8 @@ TEST_F(MainDialogTest, MinimisedPaintLeavesLampsAndMessageLineAlone) {
     lineBefore = ControlText(window, kMessageLine);
     ShowWindow(window, SW_MINIMIZE);
     minimised = IsIconic(window) != FALSE;
-    harness.window.uart.usbState = kUsbUp;
-    harness.window.uart.chargerState = kChargerReady;
+    harness.window.uart.usbState = UsbState::Up;
+    harness.window.uart.chargerState = ChargerState::Ready;
     SendMessageW(window, WM_PAINT, 0, 0);
     usbAfter = LampImage(window, kUsbLamp);
     lineAfter = ControlText(window, kMessageLine);
@@ -269,7 +270,7 @@ TEST_F(MainDialogTest, ClickKeyFlagsReachTheWindowAsTheyCame) {
   // opens. The file dialog is cancelled, which leaves no path.
   harness.answer = [](const SeenBox&, HWND) { return IDCANCEL; };
   harness.window.firmwarePath = u"C:\\earlier.tp";
-  std::int32_t modeAfter = 0;
+  UiMode modeAfter{};
   harness.Run([&](HWND window) {
     SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, kInsideActionArea);
     SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, kInsideActionArea);
@@ -278,7 +279,7 @@ TEST_F(MainDialogTest, ClickKeyFlagsReachTheWindowAsTheyCame) {
   });
   ASSERT_EQ(harness.boxes.seen.size(), 1u) << "one file dialog, for the plain click";
   EXPECT_TRUE(harness.window.firmwarePath.empty());
-  EXPECT_EQ(modeAfter, SelectFile);
+  EXPECT_EQ(modeAfter, UiMode::SelectFile);
 }
 
 // A charger that answers the update handshake and accepts every block.
@@ -318,7 +319,7 @@ TEST_F(MainDialogTest, CloseDuringAnUpdateWaitsForTheTransferToEnd) {
       blocks.insert(blocks.end(), written.begin(), written.end());
       if (blocks.size() == image.size()) {
         visibleAtLastBlock = IsWindowVisible(window) != FALSE;
-        closeAskedBeforeLastBlock = harness.dialog.closeRequested;
+        closeAskedBeforeLastBlock = harness.dialog.closeGate.ClosePending();
       }
     }
     AnswerAsCharger(device, written);
@@ -331,10 +332,10 @@ TEST_F(MainDialogTest, CloseDuringAnUpdateWaitsForTheTransferToEnd) {
     harness.device.isOpen = true;
     uart.portHandle = FakeSerialDevice::kHandle;
     uart.portOpen = 1;
-    uart.usbState = kUsbUp;
-    uart.chargerState = kChargerReady;
+    uart.usbState = UsbState::Up;
+    uart.chargerState = ChargerState::Ready;
     harness.window.firmwarePath = win32::FromWide(file.wstring());
-    harness.window.SetUiMode(SendData);
+    harness.window.SetUiMode(UiMode::SendData);
     PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, kInsideActionArea);
   });
   std::filesystem::remove(file);

@@ -10,7 +10,7 @@
 #include "resource.h"
 #include "ui/layout.h"
 #include "ui/texts.h"
-#include "ui/win32/wide_text.h"
+#include "link/win32/wide_text.h"
 
 namespace korvane::testing {
 namespace {

@@ -18,6 +18,7 @@
 #include "fakes/fake_dialog_host.h"
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
+#include "support/enum_value.h"
 #include "ui/korvane_charger_dlg.h"
 
 namespace korvane::testing {
@@ -114,10 +115,14 @@ class ProtocolFixture : public ::testing::Test {
     dlg.uart.portHandle = FakeSerialDevice::kHandle;
     dlg.uart.portOpen = 1;
   }
-  void SetStates(std::int32_t usb, std::int32_t chargerState, std::int32_t pending = 0) {
+  void SetStates(UsbState usb, ChargerState chargerState, std::int32_t pending = 0) {
     dlg.uart.usbState = usb;
     dlg.uart.chargerState = chargerState;
     dlg.uart.versionPending = pending;
+  }
+  // The same with the states' numbers, as the tables of cases list them.
+  void SetStates(std::int32_t usb, std::int32_t chargerState, std::int32_t pending = 0) {
+    SetStates(static_cast<UsbState>(usb), static_cast<ChargerState>(chargerState), pending);
   }
   // The calls of the log that start with one of the prefixes, in order.
   std::vector<std::string> Calls(std::initializer_list<std::string> prefixes) const {

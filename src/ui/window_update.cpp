@@ -1,5 +1,6 @@
-// The firmware update: connection test, file and confirmation, handshake, block
-// transfer, verdict, and the one ending for success or for failure.
+// The firmware update as the window runs it: connection test, file and confirmation,
+// handshake, block transfer, verdict, and the one ending for success or for failure.
+// The exchanges with the charger are the protocol's (protocol/update_exchanges.h).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -43,8 +44,12 @@ class RunningMark {
   explicit RunningMark(UpdateProgress& progress) : progress_(progress) {
     progress_ = UpdateProgress{};
     progress_.running = true;
+    progress_.phase = UpdatePhase::Preparing;
   }
-  ~RunningMark() { progress_.running = false; }
+  ~RunningMark() {
+    progress_.running = false;
+    progress_.phase = UpdatePhase::Idle;
+  }
   RunningMark(const RunningMark&) = delete;
   RunningMark& operator=(const RunningMark&) = delete;
 
@@ -58,13 +63,13 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   const RunningMark running(progress);
 
   // Connection states. Nothing is opened and the monitor's timer keeps running.
-  if (uart.usbState != kUsbUp) {
+  if (!LinkUp()) {
     host.MessageBox(kConnectionError, kBoxCaption, kMbIconError);
-    SetUiMode(SelectFile);
+    SetUiMode(UiMode::SelectFile);
     return UpdateOutcome::NotConnected;
   }
-  if (uart.chargerState != kChargerReady) {
-    SetUiMode(SelectFile);
+  if (uart.chargerState != ChargerState::Ready) {
+    SetUiMode(UiMode::SelectFile);
     host.MessageBox(kConnectionError, kBoxCaption, kMbIconError);
     return UpdateOutcome::NotConnected;
   }
@@ -78,13 +83,13 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
                            : UpdateFileCheck{FileRefusal::CannotOpen};
   if (!lastFileCheck.Accepted()) {
     host.MessageBox(kReadFileError, kBoxCaption, kMbIconError);
-    SetUiMode(SelectFile);
+    SetUiMode(UiMode::SelectFile);
     return UpdateOutcome::FileError;
   }
 
   // The monitor may tick inside this box; the states are not tested again after it.
   if (host.MessageBox(kInstallUpdate, kBoxCaption, kMbOkCancel | kMbIconWarning) == kIdCancel) {
-    SetUiMode(SelectFile);
+    SetUiMode(UiMode::SelectFile);
     return UpdateOutcome::Cancelled;
   }
   progress.length = image->length;
@@ -98,6 +103,7 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   if (const auto failure = RunUpdateHandshake(uart)) return FailUpdate(*failure);
 
   // Block transfer: a block advances only when the charger accepts it.
+  progress.phase = UpdatePhase::Transferring;
   std::int32_t blockOffset = 0;
   std::uint8_t resendCount = 0;
   while (blockOffset < image->length) {
@@ -133,6 +139,7 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
 
   if (progress.acknowledgedBytes != image->length) return FailUpdate(kByteCountError);
 
+  progress.phase = UpdatePhase::Finishing;
   SetProgressText(kComplete);
   host.UpdateWindow();
   WaitAtLeast(clock_, kAfterTransferWaitMs);
@@ -143,7 +150,7 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   SetProgressText(kUpdatedSuccessfully);
   host.UpdateWindow();
   WaitAtLeast(clock_, kAfterSuccessWaitMs);
-  SetUiMode(SelectFile);
+  SetUiMode(UiMode::SelectFile);
   host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
   return UpdateOutcome::Succeeded;
 }
@@ -157,7 +164,7 @@ UpdateOutcome CKorvaneChargerDlg::FailUpdate(std::u16string_view message) {
   host.KeepSystemAwake(false);
   host.MessageBox(message, std::nullopt, kMbOk);
   host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
-  SetUiMode(SelectFile);
+  SetUiMode(UiMode::SelectFile);
   return UpdateOutcome::Failed;
 }
 

@@ -1,5 +1,6 @@
-// The core's UTF-16 texts as the wide strings the Windows calls take. wchar_t is 16 bits
-// on Windows, so the code units pass unchanged.
+// The core's UTF-16 texts as the wide strings the Windows calls take, terminated, and
+// back. wchar_t is 16 bits on Windows, so the code units pass unchanged. The link's
+// backends and the Win32 shell both use these.
 #pragma once
 
 #include <string>

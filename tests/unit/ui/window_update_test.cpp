@@ -8,7 +8,7 @@
 
 #include "image/firmware_image.h"
 #include "protocol/update_texts.h"
-#include "protocol_fixture.h"
+#include "unit/ui/window_fixture.h"
 #include "ui/texts.h"
 
 namespace korvane::testing {
@@ -48,7 +48,7 @@ class UpdateTest : public ProtocolFixture {
  protected:
   UpdateTest() {
     OpenPort();
-    SetStates(kUsbUp, kChargerReady);
+    SetStates(UsbState::Up, ChargerState::Ready);
     host.onMessageBox = [this](const Box& box) {
       modeAtBox.push_back(dlg.uiMode);
       EXPECT_TRUE(dlg.UpdateRunning());
@@ -62,12 +62,12 @@ class UpdateTest : public ProtocolFixture {
   }
   UpdateOutcome RunPath(const std::u16string& path) {
     charger.Attach(device);
-    dlg.SetUiMode(Busy);
+    dlg.SetUiMode(UiMode::Busy);
     host.events.clear();
     log.calls.clear();
     const UpdateOutcome outcome = dlg.RunFirmwareUpdate(path);
     EXPECT_FALSE(dlg.UpdateRunning());
-    EXPECT_EQ(dlg.uiMode, SelectFile);
+    EXPECT_EQ(dlg.uiMode, UiMode::SelectFile);
     return outcome;
   }
   bool Happened(const std::string& event) const {
@@ -79,7 +79,7 @@ class UpdateTest : public ProtocolFixture {
   std::vector<std::u16string> ProgressTexts() { return host.textHistory[kProgressText]; }
 
   TempDir dir;
-  std::vector<std::int32_t> modeAtBox;
+  std::vector<UiMode> modeAtBox;
   std::function<void(const Box&)> onBox;  // runs inside each box, as a nested handler would
 };
 
@@ -88,22 +88,23 @@ TEST_F(UpdateTest, EndingsBeforeTheTransfer) {
   enum class File { Valid, Missing };
   struct Case {
     const char* name;
-    std::int32_t usb, chargerState;
+    UsbState usb;
+    ChargerState chargerState;
     File file;
     int confirmAnswer;
     std::vector<Box> boxes;
-    std::int32_t modeAtFirstBox;
+    UiMode modeAtFirstBox;
     UpdateOutcome outcome;
   };
   const Case cases[] = {
-      {"no USB link", kUsbDown, kChargerUnknown, File::Valid, kIdOk,
-       {ErrorBox(kConnectionError)}, Busy, UpdateOutcome::NotConnected},
-      {"charger not ready", kUsbUp, kChargerNotReady, File::Valid, kIdOk,
-       {ErrorBox(kConnectionError)}, SelectFile, UpdateOutcome::NotConnected},
-      {"no such file", kUsbUp, kChargerReady, File::Missing, kIdOk,
-       {ErrorBox(kReadFileError)}, Busy, UpdateOutcome::FileError},
-      {"cancelled", kUsbUp, kChargerReady, File::Valid, kIdCancel,
-       {ConfirmBox()}, Busy, UpdateOutcome::Cancelled},
+      {"no USB link", UsbState::Down, ChargerState::Unknown, File::Valid, kIdOk,
+       {ErrorBox(kConnectionError)}, UiMode::Busy, UpdateOutcome::NotConnected},
+      {"charger not ready", UsbState::Up, ChargerState::NotReady, File::Valid, kIdOk,
+       {ErrorBox(kConnectionError)}, UiMode::SelectFile, UpdateOutcome::NotConnected},
+      {"no such file", UsbState::Up, ChargerState::Ready, File::Missing, kIdOk,
+       {ErrorBox(kReadFileError)}, UiMode::Busy, UpdateOutcome::FileError},
+      {"cancelled", UsbState::Up, ChargerState::Ready, File::Valid, kIdCancel,
+       {ConfirmBox()}, UiMode::Busy, UpdateOutcome::Cancelled},
   };
   const std::u16string valid = dir.Write("valid.tp", kTwoBlocks).u16string();
   std::string capacity;  // four blocks of 65536 bytes fill the image exactly
@@ -130,7 +131,7 @@ TEST_F(UpdateTest, EndingsBeforeTheTransfer) {
     EXPECT_EQ(dlg.uart.chargerState, c.chargerState);
   }
   // The largest file the image holds is taken whole.
-  SetStates(kUsbUp, kChargerReady);
+  SetStates(UsbState::Up, ChargerState::Ready);
   device.writes.clear();
   EXPECT_EQ(RunPath(atCapacity), UpdateOutcome::Succeeded);
   std::size_t blockBytes = 0;
@@ -240,8 +241,8 @@ TEST_F(UpdateTest, FailureEndings) {
     EXPECT_LT(At(box), At("settimer 1 500"));
     EXPECT_LT(At("settimer 1 500"), At("show 1005 1"));
     EXPECT_EQ(host.timers.count(kMonitorTimerId), 1u);
-    EXPECT_EQ(dlg.uart.usbState, kUsbUp);
-    EXPECT_EQ(dlg.uart.chargerState, kChargerReady);
+    EXPECT_EQ(dlg.uart.usbState, UsbState::Up);
+    EXPECT_EQ(dlg.uart.chargerState, ChargerState::Ready);
   }
 }
 
@@ -395,23 +396,23 @@ TEST_F(UpdateTest, ClosingCheckFollowUps) {
 TEST_F(UpdateTest, TimerTickInsideBoxes) {
   struct Case {
     const char* name;
-    std::int32_t chargerState;
+    ChargerState chargerState;
     Reply pollReply;
     UpdateOutcome outcome;
-    std::int32_t chargerAfter;
+    ChargerState chargerAfter;
     std::string sent;
   };
   const Case cases[] = {
-      {"charger drops out while the confirmation is open", kChargerReady, std::nullopt,
-       UpdateOutcome::Succeeded, kChargerNotReady,
+      {"charger drops out while the confirmation is open", ChargerState::Ready, std::nullopt,
+       UpdateOutcome::Succeeded, ChargerState::NotReady,
        std::string("D4 ") + kHandshake + " 0001AA 0002BBCC " + kClosing},
-      {"charger becomes ready while the connection error is open", kChargerNotReady,
-       Bytes{0xD5, 0x00}, UpdateOutcome::NotConnected, kChargerReady, "D4"},
+      {"charger becomes ready while the connection error is open", ChargerState::NotReady,
+       Bytes{0xD5, 0x00}, UpdateOutcome::NotConnected, ChargerState::Ready, "D4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     device.writes.clear();
-    SetStates(kUsbUp, c.chargerState);
+    SetStates(UsbState::Up, c.chargerState);
     if (c.pollReply) charger.commandReplies[0xD4] = *c.pollReply;
     else charger.commandReplies.erase(0xD4);
     bool ticked = false;

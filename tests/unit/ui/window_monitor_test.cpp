@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/update_texts.h"
-#include "protocol_fixture.h"
+#include "unit/ui/window_fixture.h"
 
 namespace korvane::testing {
 namespace {
@@ -70,8 +70,8 @@ TEST_F(MonitorTest, OneTickFromEachState) {
 
     dlg.MonitorStep();
 
-    EXPECT_EQ(dlg.uart.usbState, c.usbAfter);
-    EXPECT_EQ(dlg.uart.chargerState, c.chargerAfter);
+    EXPECT_EQ(Value(dlg.uart.usbState), c.usbAfter);
+    EXPECT_EQ(Value(dlg.uart.chargerState), c.chargerAfter);
     EXPECT_EQ(dlg.uart.versionPending, c.pendingAfter);
     EXPECT_EQ(Invalidations(), c.invalidations);
     EXPECT_EQ(Sent(device), c.sent);
@@ -86,21 +86,21 @@ TEST_F(MonitorTest, PollReplyDecidesReadiness) {
     const char* name;
     Bytes reply;
     std::deque<Transfer> scriptedRead;
-    std::int32_t chargerAfter;
+    ChargerState chargerAfter;
   };
   const Case cases[] = {
-      {"D5 00", {0xD5, 0x00}, {}, kChargerReady},
-      {"DF FF", {0xDF, 0xFF}, {}, kChargerReady},
-      {"C5 00", {0xC5, 0x00}, {}, kChargerNotReady},
-      {"E0 00", {0xE0, 0x00}, {}, kChargerNotReady},
-      {"a single D5 within the time-out", {0xD5}, {}, kChargerNotReady},
-      {"a read that ends after one byte", {0xD5, 0x00}, {Transfer{true, 1}}, kChargerNotReady},
+      {"D5 00", {0xD5, 0x00}, {}, ChargerState::Ready},
+      {"DF FF", {0xDF, 0xFF}, {}, ChargerState::Ready},
+      {"C5 00", {0xC5, 0x00}, {}, ChargerState::NotReady},
+      {"E0 00", {0xE0, 0x00}, {}, ChargerState::NotReady},
+      {"a single D5 within the time-out", {0xD5}, {}, ChargerState::NotReady},
+      {"a read that ends after one byte", {0xD5, 0x00}, {Transfer{true, 1}}, ChargerState::NotReady},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpenPort();
     dlg.uart.failedPolls = 0;  // no speed switch in between
-    SetStates(kUsbUp, kChargerUnknown);
+    SetStates(UsbState::Up, ChargerState::Unknown);
     charger.commandReplies[0xD4] = c.reply;
     device.scriptedReads = c.scriptedRead;
     dlg.MonitorStep();
@@ -118,8 +118,8 @@ TEST_F(MonitorTest, ReadyChargerIsAnnouncedOnceAndItsVersionReadOnce) {
   for (int tick = 0; tick < 5; ++tick) {
     SCOPED_TRACE(tick);
     dlg.OnTimer(kMonitorTimerId);
-    EXPECT_EQ(dlg.uart.usbState, usb[tick]);
-    EXPECT_EQ(dlg.uart.chargerState, state[tick]);
+    EXPECT_EQ(Value(dlg.uart.usbState), usb[tick]);
+    EXPECT_EQ(Value(dlg.uart.chargerState), state[tick]);
     EXPECT_EQ(Invalidations(), invalidations[tick]);
     EXPECT_EQ(Sent(device), sent[tick]);
   }
@@ -141,7 +141,7 @@ TEST_F(MonitorTest, VersionTexts) {
       {3, 4, 26, u"V 3.04"},
   };
   OpenPort();
-  SetStates(kUsbUp, kChargerReady);
+  SetStates(UsbState::Up, ChargerState::Ready);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(ToUtf8(c.text)));
     const Bytes reply{0xD8, 0xEE, c.major, c.minor, c.revision, 0x55, 0x66};
@@ -177,7 +177,7 @@ TEST_F(MonitorTest, VersionErrorsLeaveStatesAndTextAlone) {
     OpenPort();
     device.writesFail = c.writesFail;
     charger.commandReplies[0xD7] = {0xD8, 0, 1, 5, 2, 0};
-    SetStates(kUsbUp, kChargerReady, 1);
+    SetStates(UsbState::Up, ChargerState::Ready, 1);
     dlg.uart.versionInfo = {};
 
     dlg.MonitorStep();
@@ -185,15 +185,15 @@ TEST_F(MonitorTest, VersionErrorsLeaveStatesAndTextAlone) {
     EXPECT_EQ(host.boxes[0].text, c.message);
     EXPECT_EQ(host.boxes[0].caption, std::nullopt);
     EXPECT_EQ(host.boxes[0].type, kMbOk);
-    EXPECT_EQ(dlg.uart.usbState, kUsbUp);
-    EXPECT_EQ(dlg.uart.chargerState, kChargerReady);
+    EXPECT_EQ(dlg.uart.usbState, UsbState::Up);
+    EXPECT_EQ(dlg.uart.chargerState, ChargerState::Ready);
     EXPECT_EQ(dlg.uart.versionPending, 0);
     EXPECT_EQ(dlg.uart.versionInfo, (std::array<std::uint8_t, 7>{}));
 
     dlg.MonitorStep();
     EXPECT_EQ(Sent(device), c.sentAfter);
-    EXPECT_EQ(dlg.uart.usbState, c.usbAfter);
-    EXPECT_EQ(dlg.uart.chargerState, c.chargerAfter);
+    EXPECT_EQ(Value(dlg.uart.usbState), c.usbAfter);
+    EXPECT_EQ(Value(dlg.uart.chargerState), c.chargerAfter);
     EXPECT_EQ(device.closes, c.closesAfter);
     EXPECT_EQ(host.boxes.size(), 1u);
     EXPECT_TRUE(host.textHistory[kVersionText].empty());
@@ -204,7 +204,7 @@ TEST_F(MonitorTest, VersionErrorsLeaveStatesAndTextAlone) {
 // inside one is skipped, so nothing is sent under the query and no second box opens.
 TEST_F(MonitorTest, TickInsideVersionBoxIsSkipped) {
   OpenPort();
-  SetStates(kUsbUp, kChargerReady, 1);
+  SetStates(UsbState::Up, ChargerState::Ready, 1);
   charger.commandReplies[0xD7] = {0xD8};
   int nested = 0;
   host.onMessageBox = [&](const FakeDialogHost::Box&) {
@@ -213,7 +213,7 @@ TEST_F(MonitorTest, TickInsideVersionBoxIsSkipped) {
   dlg.OnTimer(kMonitorTimerId);
   EXPECT_EQ(Sent(device), "D7");
   EXPECT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(dlg.uart.chargerState, kChargerReady);
+  EXPECT_EQ(dlg.uart.chargerState, ChargerState::Ready);
   // The next tick, once the box is closed, polls as usual.
   dlg.OnTimer(kMonitorTimerId);
   EXPECT_EQ(Sent(device), "D7 D4");

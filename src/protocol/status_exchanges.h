@@ -1,0 +1,25 @@
+// The exchanges the connection monitor has with the charger: the status poll on every
+// tick, and the version query once each time the charger becomes ready.
+#pragma once
+
+#include "link/usb_uart.h"
+
+namespace korvane {
+
+enum class StatusReply {
+  NotWritten,  // the poll could not be written: the bridge is gone or its port closed
+  NotReady,    // no usable reply, or one that does not say update mode
+  Ready,       // the charger answered in update mode
+};
+
+StatusReply PollStatus(UsbUart& uart);
+
+enum class VersionReply {
+  NotWritten,  // the query could not be written
+  NoReply,     // the whole reply did not arrive in time
+  Read,        // the reply is kept whole in uart.versionInfo
+};
+
+VersionReply ReadVersion(UsbUart& uart);
+
+}  // namespace korvane
