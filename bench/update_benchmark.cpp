@@ -6,8 +6,8 @@
 // Build it without sanitizers and with optimisation, then run it from anywhere:
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TESTS=OFF -DKORVANE_DESKTOP=OFF
 //   ninja -C build-bench update_benchmark korvane-update korvane-charger-sim
-//   build-bench/bench/update_benchmark              # a line with no delay
-//   build-bench/bench/update_benchmark --line-rate  # every byte at 19200 baud
+//   build-bench/bin/update_benchmark              # a line with no delay
+//   build-bench/bin/update_benchmark --line-rate  # every byte at 19200 baud
 //
 // Options:
 //   --blocks N        blocks in the generated image (default 250)
@@ -42,39 +42,31 @@
 // processor time under 2% of the wall time. The rounds' spread shows how much of the
 // overhead is the scheduler's: on a loaded machine, `chrt -f 10` in front of the
 // command takes that share out.
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <utility>
 #include <string_view>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "line_timing.h"
 #include "link/usb_uart.h"
 #include "protocol/charger_messages.h"
+#include "support/child_process.h"
+#include "support/sim_process.h"
+#include "support/temp_dir.h"
 
-extern char** environ;
 
 namespace {
 
@@ -90,36 +82,31 @@ struct Settings {
   bool lineRate = false;
   int speed = 19200;
   std::string updater = KORVANE_UPDATE;
-  std::string simulator = KORVANE_CHARGER_SIM;
+  std::string simulator = KORVANE_CHARGER_SIM;  // the build's own, as the test support knows it
 };
 
-std::optional<Settings> Parse(int argc, char** argv) {
-  Settings s;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (a == "--line-rate") {
-      s.lineRate = true;
-    } else if (a == "--blocks" && hasValue) {
-      s.blocks = std::atoi(argv[++i]);
-    } else if (a == "--block-bytes" && hasValue) {
-      s.blockBytes = std::atoi(argv[++i]);
-    } else if (a == "--speed" && hasValue) {
-      s.speed = std::atoi(argv[++i]);
-    } else if (a == "--updater" && hasValue) {
-      s.updater = argv[++i];
-    } else if (a == "--simulator" && hasValue) {
-      s.simulator = argv[++i];
-    } else {
-      return std::nullopt;
-    }
+// The settings, or the exit code when the command line says to stop (help, or a usage
+// error already reported).
+std::optional<int> Parse(int argc, char** argv, Settings& s) {
+  CLI::App app{"update_benchmark: a full update by korvane-update against the charger simulator"};
+  app.add_option("--blocks", s.blocks, "Blocks in the generated image")->check(CLI::Range(1, 1 << 20));
+  app.add_option("--block-bytes", s.blockBytes, "Content bytes per block")->check(CLI::Range(0, 0xFFFF));
+  app.add_flag("--line-rate", s.lineRate, "The simulator paces every byte at the line speed");
+  app.add_option("--speed", s.speed, "The charger's line speed")->check(CLI::IsMember({19200, 1200}));
+  app.add_option("--updater", s.updater, "Another build of korvane-update");
+  app.add_option("--simulator", s.simulator, "Another build of korvane-charger-sim");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
   }
   const auto imageBytes = static_cast<std::size_t>(s.blocks) * static_cast<std::size_t>(s.blockBytes + 2);
-  if (s.blocks < 1 || s.blockBytes < 0 || s.blockBytes > 0xFFFF || imageBytes > kImageStore ||
-      (s.speed != 19200 && s.speed != 1200)) {
-    return std::nullopt;
+  if (imageBytes > kImageStore) {
+    std::fprintf(stderr, "The image (%d blocks of %d + 2 bytes) must fit %zu bytes.\n", s.blocks,
+                 s.blockBytes, kImageStore);
+    return 2;
   }
-  return s;
+  return std::nullopt;
 }
 
 Bytes MakeImage(const Settings& s) {
@@ -146,73 +133,7 @@ void WriteUpdateFile(const std::filesystem::path& path, const Bytes& image) {
   std::ofstream(path, std::ios::binary) << text << "\r\n";
 }
 
-std::vector<std::string> Environment(const std::filesystem::path& runtime) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.emplace_back(*e);
-  }
-  env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> raw;
-  for (std::string& t : texts) raw.push_back(t.data());
-  raw.push_back(nullptr);
-  return raw;
-}
-
 double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The simulator, registered in `runtime`; its terminal path, or nothing.
-struct Simulator {
-  pid_t pid = -1;
-  std::string path;
-};
-
-Simulator StartSimulator(const Settings& s, const std::filesystem::path& dir, const std::filesystem::path& runtime) {
-  std::vector<std::string> argv{s.simulator, "--record", (dir / "record.bin").string(), "--speed",
-                                std::to_string(s.speed)};
-  if (s.lineRate) argv.push_back("--line-rate");
-  std::vector<std::string> env = Environment(runtime);
-  std::vector<char*> rawArgv = Pointers(argv);
-  std::vector<char*> rawEnv = Pointers(env);
-  const std::string log = (dir / "sim.log").string();
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int null = ::open("/dev/null", O_RDONLY);
-    const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::execve(rawArgv[0], rawArgv.data(), rawEnv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  Simulator sim{pid, {}};
-  std::string text;
-  while (text.find('\n') == std::string::npos) {
-    pollfd p{out[0], POLLIN, 0};
-    char buffer[256];
-    if (::poll(&p, 1, 10000) <= 0) break;
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  if (text.find('\n') != std::string::npos) sim.path = text.substr(0, text.find('\n'));
-  return sim;
-}
-
-void StopSimulator(const Simulator& sim) {
-  if (sim.pid <= 0) return;
-  ::kill(sim.pid, SIGTERM);
-  int status = 0;
-  ::waitpid(sim.pid, &status, 0);
-}
 
 struct UpdaterRun {
   bool started = false;
@@ -229,43 +150,23 @@ struct UpdaterRun {
 
 UpdaterRun RunUpdater(const Settings& s, const std::filesystem::path& file, const std::filesystem::path& runtime) {
   UpdaterRun run;
-  std::vector<std::string> argv{s.updater, "flash", file.string(), "--yes", "--wait", "15"};
-  std::vector<std::string> env = Environment(runtime);
-  std::vector<char*> rawArgv = Pointers(argv);
-  std::vector<char*> rawEnv = Pointers(env);
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  char name[128] = "";
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
-    return run;
-  }
+  korvane::testing::ChildSetup setup;
+  setup.argv = {s.updater, "flash", file.string(), "--yes", "--wait", "15"};
+  setup.environment["XDG_RUNTIME_DIR"] = runtime.string();
+  setup.input = korvane::testing::ChildInput::Terminal;
+  setup.output = korvane::testing::ChildOutput::Terminal;
+  setup.errors = korvane::testing::ChildErrors::Output;
+  setup.deathSignal = SIGKILL;
   run.start = SteadyClock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    ::setsid();
-    const int slave = ::open(name, O_RDWR);
-    ::ioctl(slave, TIOCSCTTY, 0);
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 100;
-    ::ioctl(slave, TIOCSWINSZ, &size);
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(slave, STDOUT_FILENO);
-    ::dup2(slave, STDERR_FILENO);
-    ::execve(rawArgv[0], rawArgv.data(), rawEnv.data());
-    ::_exit(127);
-  }
-  if (pid < 0) {
-    ::close(master);
-    return run;
-  }
+  korvane::testing::ChildProcess updater(std::move(setup));
+  if (!updater.Started()) return run;
   run.started = true;
   // The terminal hangs up when the updater's last descriptor on it closes: its exit.
   for (;;) {
-    pollfd p{master, POLLIN, 0};
+    pollfd p{updater.Output(), POLLIN, 0};
     if (::poll(&p, 1, -1) < 0 && errno == EINTR) continue;
     char buffer[4096];
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    const ssize_t n = ::read(updater.Output(), buffer, sizeof buffer);
     if (n <= 0) break;
     const std::string_view chunk(buffer, static_cast<std::size_t>(n));
     for (std::size_t at = chunk.find("\r["); at != std::string_view::npos; at = chunk.find("\r[", at + 1)) {
@@ -279,13 +180,10 @@ UpdaterRun RunUpdater(const Settings& s, const std::filesystem::path& file, cons
     }
   }
   run.end = SteadyClock::now();
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  ::close(master);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::optional<int> status = updater.Wait(std::chrono::milliseconds(10000));
+  run.exitCode = (status && !updater.Signalled()) ? *status : -1;
   auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  run.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+  run.cpuSeconds = toSeconds(updater.Usage().ru_utime) + toSeconds(updater.Usage().ru_stime);
   return run;
 }
 
@@ -350,23 +248,12 @@ void PrintAgainst(const char* title, const Settings& s, const UpdaterRun& run, c
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<Settings> parsed = Parse(argc, argv);
-  if (!parsed) {
-    std::fprintf(stderr,
-                 "usage: %s [--line-rate] [--speed 19200|1200] [--blocks N] [--block-bytes L]\n"
-                 "          [--updater PATH] [--simulator PATH]\n"
-                 "The image (N blocks of L + 2 bytes) must fit 262144 bytes.\n",
-                 argv[0]);
-    return 2;
-  }
-  const Settings& s = *parsed;
+  Settings s;
+  if (const std::optional<int> stop = Parse(argc, argv, s)) return *stop;
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::filesystem::path dir = pattern;
-  const std::filesystem::path runtime = dir / "runtime";
-  std::filesystem::create_directory(runtime);
-  ::chmod(runtime.c_str(), 0700);
+  const korvane::testing::TempDir dir("korvane-bench");
+  if (!dir.Ready()) return 1;
+  const std::filesystem::path runtime = dir.Folder("runtime");
 
   const Bytes image = MakeImage(s);
   WriteUpdateFile(dir / "image.tp", image);
@@ -374,37 +261,32 @@ int main(int argc, char** argv) {
               image.size(), s.speed, s.lineRate ? "paced (--line-rate)" : "not paced");
   std::fflush(stdout);
 
-  const Simulator sim = StartSimulator(s, dir, runtime);
-  int result = 0;
-  if (sim.path.empty()) {
+  std::vector<std::string> simArgs{"--record", "@record", "--speed", std::to_string(s.speed)};
+  if (s.lineRate) simArgs.push_back("--line-rate");
+  korvane::testing::SimProcess sim(std::move(simArgs), runtime, s.simulator);
+  if (!sim.ReadLine(std::chrono::milliseconds(10000))) {
     std::fprintf(stderr, "the simulator did not start\n");
-    result = 1;
-  } else {
-    const UpdaterRun run = RunUpdater(s, dir / "image.tp", runtime);
-    StopSimulator(sim);
-    std::ifstream in(dir / "record.bin", std::ios::binary);
-    const Bytes record{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!run.started || run.exitCode != 0 || !run.ready || run.redraws.empty() || !run.complete ||
-        !run.checking || !run.succeeded) {
-      std::fprintf(stderr, "the update failed (exit %d); its output:\n%s\n", run.exitCode, run.output.c_str());
-      result = 1;
-    } else {
-      const double total = Seconds(run.end - run.start);
-      std::printf("connection monitor until ready: %.3f s\n", Seconds(*run.ready - run.start));
-      std::printf("update wall time, from \"Charger ready\" to the exit: %.3f s\n", Seconds(run.end - *run.ready));
-      PrintAgainst("protocol minimum (each pause after the block's line time)", s, run, ProtocolMinimum(s, false));
-      if (s.lineRate) {
-        PrintAgainst("least on a pseudo-terminal (each pause during the block's line time)", s, run,
-                     ProtocolMinimum(s, true));
-      }
-      const double cpuShare = run.cpuSeconds / total;
-      std::printf("updater CPU (user+sys): %.3f s of %.3f s wall = %.3f%% (target under 2%%)\n",
-                  run.cpuSeconds, total, cpuShare * 100.0);
-      std::printf("charger's record matches the image: %s\n", record == image ? "yes" : "NO");
-      if (record != image) result = 1;
-    }
+    return 1;
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-  return result;
+  const UpdaterRun run = RunUpdater(s, dir / "image.tp", runtime);
+  sim.Stop();
+  const Bytes record = sim.Record().value_or(Bytes{});
+  if (!run.started || run.exitCode != 0 || !run.ready || run.redraws.empty() || !run.complete ||
+      !run.checking || !run.succeeded) {
+    std::fprintf(stderr, "the update failed (exit %d); its output:\n%s\n", run.exitCode, run.output.c_str());
+    return 1;
+  }
+  const double total = Seconds(run.end - run.start);
+  std::printf("connection monitor until ready: %.3f s\n", Seconds(*run.ready - run.start));
+  std::printf("update wall time, from \"Charger ready\" to the exit: %.3f s\n", Seconds(run.end - *run.ready));
+  PrintAgainst("protocol minimum (each pause after the block's line time)", s, run, ProtocolMinimum(s, false));
+  if (s.lineRate) {
+    PrintAgainst("least on a pseudo-terminal (each pause during the block's line time)", s, run,
+                 ProtocolMinimum(s, true));
+  }
+  const double cpuShare = run.cpuSeconds / total;
+  std::printf("updater CPU (user+sys): %.3f s of %.3f s wall = %.3f%% (target under 2%%)\n",
+              run.cpuSeconds, total, cpuShare * 100.0);
+  std::printf("charger's record matches the image: %s\n", record == image ? "yes" : "NO");
+  return record == image ? 0 : 1;
 }

@@ -5,13 +5,14 @@
 // Every tick checks that the lamps painted show the link's states; the start, each
 // minute and the end print this process's open descriptors, resident memory and heap.
 //
-// Usage: korvane-soak [--minutes N] [--seed S] [--update-every SECONDS]
+// Usage: korvane-soak [--minutes N] [--seed S] [--update-every SECONDS] (--help says more)
 // Exit status 0 when every check held and descriptors and heap ended where they
 // stood after the first minute; 1 otherwise.
 #include <dirent.h>
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,8 @@
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "protocol/update_texts.h"
-#include "sim_process.h"
+#include "support/sim_process.h"
+#include "support/temp_dir.h"
 #include "ui/headless_dialog_host.h"
 #include "ui/korvane_charger_dlg.h"
 #include "util/utf.h"
@@ -98,22 +100,19 @@ struct Options {
   double updateEverySeconds = 45;
 };
 
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) return false;
-    const char* value = argv[++i];
-    if (name == "--minutes") {
-      o.minutes = std::atof(value);
-    } else if (name == "--seed") {
-      o.seed = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
-    } else if (name == "--update-every") {
-      o.updateEverySeconds = std::atof(value);
-    } else {
-      return false;
-    }
+// The exit code when the command line says to stop (help, or a usage error reported).
+std::optional<int> Parse(int argc, char** argv, Options& o) {
+  CLI::App app{"korvane-soak: the window against the charger simulator for minutes on end"};
+  app.add_option("--minutes", o.minutes, "How long to run")->check(CLI::PositiveNumber);
+  app.add_option("--seed", o.seed, "Seed of the random toggles and unplugs");
+  app.add_option("--update-every", o.updateEverySeconds, "Seconds between updates")
+      ->check(CLI::PositiveNumber);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
   }
-  return o.minutes > 0 && o.updateEverySeconds > 0;
+  return std::nullopt;
 }
 
 // Twenty blocks of 60 content bytes: 1240 bytes, as upper-case hex.
@@ -135,19 +134,16 @@ std::string UpdateFileText() {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!Parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--minutes N] [--seed S] [--update-every SECONDS]\n", argv[0]);
-    return 2;
-  }
+  if (const std::optional<int> stop = Parse(argc, argv, options)) return *stop;
 
-  korvane::sim::test::SimProcess sim({"--record", "@record"});
+  korvane::testing::SimProcess sim({"--record", "@record"});
   if (!sim.ReadLine()) {
     std::fprintf(stderr, "the simulator did not start:\n%s", sim.Log().c_str());
     return 1;
   }
-  std::string folderPattern = (std::filesystem::temp_directory_path() / "korvane-soak-XXXXXX").string();
-  if (::mkdtemp(folderPattern.data()) == nullptr) return 1;
-  const std::filesystem::path folder = folderPattern;
+  const korvane::testing::TempDir scratch("korvane-soak");
+  if (!scratch.Ready()) return 1;
+  const std::filesystem::path& folder = scratch.path();
   const std::filesystem::path updateFile = folder / "soak.tp";
   std::ofstream(updateFile, std::ios::binary) << UpdateFileText();
 
@@ -244,8 +240,6 @@ int main(int argc, char** argv) {
   std::printf("descriptors %zu -> %zu (window released), heap %zu -> %zu bytes after the first minute\n",
               first.descriptors, last.descriptors, warm.heapBytes, last.heapBytes);
 
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   const bool flat = last.descriptors == first.descriptors && last.heapBytes <= warm.heapBytes + 4096;
   return (lampFaults == 0 && endingFaults == 0 && flat) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "pty_pair.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -39,6 +40,13 @@ bool MakeRaw(int fd) {
   return ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
+bool AddFlags(int fd, int statusFlags, int descriptorFlags) {
+  const int status = ::fcntl(fd, F_GETFL);
+  const int descriptor = ::fcntl(fd, F_GETFD);
+  return status >= 0 && descriptor >= 0 && ::fcntl(fd, F_SETFL, status | statusFlags) == 0 &&
+         ::fcntl(fd, F_SETFD, descriptor | descriptorFlags) == 0;
+}
+
 std::string Describe(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 }  // namespace
@@ -62,26 +70,20 @@ PtyPair& PtyPair::operator=(PtyPair&& other) noexcept {
 
 bool PtyPair::Open(std::string& error) {
   Close();
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0) {
-    error = Describe("posix_openpt");
+  if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+    error = Describe("openpty");
+    master_ = slave_ = -1;
     return false;
   }
   std::array<char, 128> name{};
-  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 || ::ptsname_r(master_, name.data(), name.size()) != 0) {
-    error = Describe("pseudo-terminal set-up");
+  if (::ptsname_r(master_, name.data(), name.size()) != 0) {
+    error = Describe("ptsname");
     Close();
     return false;
   }
   path_ = name.data();
-  slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (slave_ < 0) {
-    error = Describe(("open " + path_).c_str());
-    Close();
-    return false;
-  }
-  const int flags = ::fcntl(master_, F_GETFL);
-  if (!MakeRaw(slave_) || !MakeRaw(master_) || flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) {
+  if (!MakeRaw(slave_) || !MakeRaw(master_) || !AddFlags(master_, O_NONBLOCK, FD_CLOEXEC) ||
+      !AddFlags(slave_, O_NONBLOCK, FD_CLOEXEC)) {
     error = Describe("raw mode");
     Close();
     return false;

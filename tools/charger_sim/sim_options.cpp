@@ -1,9 +1,14 @@
 #include "sim_options.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <system_error>
+#include <vector>
+
+#include "link/port_discovery.h"
+#include "util/utf.h"
 
 namespace korvane::sim {
 namespace {
@@ -12,216 +17,21 @@ constexpr int kMaxBlockNumber = 1'000'000;
 constexpr int kMaxBadReplies = 1'000;
 constexpr double kMaxReadyAfterSeconds = 1e6;
 
-std::optional<int> ParseInt(std::string_view text, int low, int high) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
-  return value;
-}
-
-std::optional<double> ParseSeconds(std::string_view text) {
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
-      value > kMaxReadyAfterSeconds) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-bool Printable(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool ParseFirmwareVersion(std::string_view text, FirmwareVersion& version) {
-  const auto dot = text.find('.');
-  if (dot == std::string_view::npos) return false;
-  const auto dash = text.find('-', dot);
-  const std::string_view major = text.substr(0, dot);
-  const std::string_view minor = text.substr(dot + 1, dash == std::string_view::npos ? dash : dash - dot - 1);
-  const auto majorValue = ParseInt(major, 0, 255);
-  const auto minorValue = ParseInt(minor, 0, 255);
-  if (!majorValue || !minorValue || major.empty() || minor.empty()) return false;
-  std::uint8_t revision = 255;
-  if (dash != std::string_view::npos) {
-    const std::string_view letter = text.substr(dash + 1);
-    if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') return false;
-    revision = static_cast<std::uint8_t>(letter[0] - 'A');
-  }
-  version = {static_cast<std::uint8_t>(*majorValue), static_cast<std::uint8_t>(*minorValue), revision};
-  return true;
-}
-
-ParsedOptions ParseOptions(std::span<const std::string_view> args) {
-  ParsedOptions parsed;
-  SimOptions& o = parsed.options;
-  Faults& faults = o.charger.faults;
-  auto fail = [&parsed](std::string message) {
-    parsed.error = std::move(message);
-    return parsed;
-  };
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view name = args[i];
-    std::optional<std::string_view> inlineValue;
-    if (name.starts_with("--")) {
-      if (const auto eq = name.find('='); eq != std::string_view::npos) {
-        inlineValue = name.substr(eq + 1);
-        name = name.substr(0, eq);
-      }
-    }
-    bool missing = false;
-    bool flagWithValue = false;
-    auto value = [&]() -> std::string_view {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 < args.size()) return args[++i];
-      missing = true;
-      return {};
-    };
-    auto flag = [&](bool& target) {
-      if (inlineValue) {
-        flagWithValue = true;
-        return false;
-      }
-      target = true;
-      return true;
-    };
-    auto block = [&](std::set<int>& target) {
-      const std::string_view text = value();
-      const auto number = ParseInt(text, 1, kMaxBlockNumber);
-      if (!number) return false;
-      target.insert(*number);
-      return true;
-    };
-
-    bool ok = true;
-    if (name == "-h" || name == "--help") {
-      ok = flag(o.help);
-    } else if (name == "-q" || name == "--quiet") {
-      ok = flag(o.quiet);
-    } else if (name == "--line-rate") {
-      ok = flag(o.lineRate);
-    } else if (name == "--never-ready") {
-      ok = flag(o.neverReady);
-    } else if (name == "--exit-on-eof") {
-      ok = flag(o.exitOnEof);
-    } else if (name == "--identify-with-version") {
-      ok = flag(o.charger.identifyWithVersion);
-    } else if (name == "--wrong-identify-reply") {
-      ok = flag(faults.wrongIdentifyReply);
-    } else if (name == "--wrong-confirm-reply") {
-      ok = flag(faults.wrongConfirmReply);
-    } else if (name == "--short-version") {
-      ok = flag(faults.shortVersion);
-    } else if (name == "--garbage-polls") {
-      ok = flag(faults.garbagePolls);
-    } else if (name == "--instance-id") {
-      o.instanceId = value();
-      ok = !o.instanceId.empty() && Printable(o.instanceId);
-    } else if (name == "--devices-dir") {
-      o.devicesDir = value();
-      ok = !o.devicesDir.empty() && Printable(o.devicesDir);
-    } else if (name == "--record") {
-      o.recordPath = value();
-      ok = !o.recordPath.empty();
-    } else if (name == "--version") {
-      ok = ParseFirmwareVersion(value(), o.charger.version);
-    } else if (name == "--speed") {
-      const auto speed = ParseInt(value(), 0, 1'000'000);
-      ok = speed && (*speed == 19200 || *speed == 1200);
-      if (ok) o.speed = *speed;
-    } else if (name == "--ready-after") {
-      const auto seconds = ParseSeconds(value());
-      ok = seconds.has_value();
-      if (ok) o.readyAfterSeconds = *seconds;
-    } else if (name == "--crc-error-on-block") {
-      ok = block(faults.crcErrorBlocks);
-    } else if (name == "--no-reply-on-block") {
-      ok = block(faults.noReplyBlocks);
-    } else if (name == "--unplug-on-block") {
-      ok = block(faults.unplugBlocks);
-    } else if (name == "--bad-replies-on-block") {
-      const std::string_view text = value();
-      const auto colon = text.find(':');
-      const auto number = ParseInt(text.substr(0, colon), 1, kMaxBlockNumber);
-      const auto count = colon == std::string_view::npos ? std::nullopt
-                                                         : ParseInt(text.substr(colon + 1), 0, kMaxBadReplies);
-      ok = number && count;
-      if (ok) faults.badReplyBlocks[*number] = *count;
-    } else {
-      return fail("unknown option: " + std::string(args[i]));
-    }
-    if (missing) return fail("missing value after " + std::string(name));
-    if (flagWithValue) return fail(std::string(name) + " takes no value");
-    if (!ok) return fail("bad value for " + std::string(name) + " (see --help)");
-  }
-  return parsed;
-}
-
-std::string HelpText(std::string_view program) {
-  std::string text = "Usage: " + std::string(program) + " [options]\n";
-  text += R"(
-A Korvane charger on a simulated USB bridge. Opens a pseudo-terminal, prints the
+constexpr const char* kDescription = R"(A Korvane charger on a simulated USB bridge. Opens a pseudo-terminal, prints the
 path of its terminal side as the first line on standard output, registers it as a
 present bridge in the devices directory, and answers the updater as a charger
-would. A short event log goes to standard error.
+would. A short event log goes to standard error.)";
 
-Charger:
-  --version M.mm[-L]         firmware version reported (default 1.05-C)
-  --speed 19200|1200         line speed the charger talks at (default 19200); at any
-                             other speed set on the port, it hears nothing and stays
-                             silent
-  --ready-after SECONDS      the user presses the charger's keys after SECONDS
-                             (default 0: in update mode at once); until then the
-                             charger stays silent. A command or SIGUSR1 given
-                             before then replaces that key press
-  --never-ready              update mode only when asked (stdin or SIGUSR1)
-  --line-rate                pace every byte received and sent at the line speed
-                             (10 bits per byte), for realistic timing
-  --identify-with-version    answer the handshake's 0xD7 with the whole seven-byte
-                             version reply (0xD8 first), as a charger may, instead
-                             of 0xD8 alone
-
-In update mode the charger answers a status poll 0xD4 with 0xD5 0x00, a version
+constexpr const char* kFooter = R"(In update mode the charger answers a status poll 0xD4 with 0xD5 0x00, a version
 query 0xD7 with seven bytes (0xD8 0x07, major, minor, letter 0..25, 0x5A 0xA5) and
 0xD6 with 0xD7. Three 0xD6, then 0xD7 (answered 0xD8 alone, unless
 --identify-with-version) and 0xD6 start an update: what follows are blocks (two
-length bytes, big-endian, then the content), each answered 0x11. A single byte after the last block followed by 50 ms of silence
-ends the transfer; a 0xD4 there is the closing check, answered 0xD1 0x00.
+length bytes, big-endian, then the content), each answered 0x11. A single byte after
+the last block followed by 50 ms of silence ends the transfer; a 0xD4 there is the
+closing check, answered 0xD1 0x00.
 
-Bridge:
-  --instance-id ID           device instance id of the bridge
-                             (default USB\VID_10C4&PID_EA60\SILICON_LABORATORIES-0001)
-  --devices-dir DIR          where to register the bridge (default
-                             $XDG_RUNTIME_DIR/korvane-charger/devices, or
-                             /tmp/korvane-charger-<uid>/devices)
-
-Recording:
-  --record FILE              when a transfer ends (normally at the closing check),
-                             write the blocks the charger accepted, in order and with
-                             their two length bytes, to FILE (replaced each time)
-
-Faults (blocks are counted from 1 in each transfer; a block sent again keeps its
-number; each option may be given more than once and applies to every update):
-  --crc-error-on-block K     answer block K with 0x12
-  --bad-replies-on-block K:N answer block K N times with 0x13, then with 0x11
-  --no-reply-on-block K      never answer block K
-  --unplug-on-block K        pull the bridge when block K arrives
-  --wrong-identify-reply     answer the handshake's 0xD7 with 0xD9 instead of 0xD8
-  --wrong-confirm-reply      answer the handshake's last 0xD6 with 0xD8 instead of 0xD7
-  --short-version            answer a version query with 6 bytes instead of 7
-  --garbage-polls            answer status polls with a first byte outside 0xD0..0xDF
-
-Other:
-  -q, --quiet                no event log
-  --exit-on-eof              end when standard input ends, even when it is not a
-                             terminal (for test harnesses holding a pipe)
-  -h, --help                 this text
+Faults count blocks from 1 in each transfer; a block sent again keeps its number; each
+fault option may be given more than once and applies to every update.
 
 Commands on standard input, one per line:
   ready       the charger enters update mode
@@ -245,9 +55,179 @@ Exit status:
   0  ended by quit, a signal or the end of input
   1  the pseudo-terminal or the devices entry could not be set up, or a record
      could not be written
-  2  bad command line
-)";
-  return text;
+  2  bad command line)";
+
+std::optional<int> ParseInt(std::string_view text, int low, int high) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+bool Printable(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+// A validator from a test of the whole text: an empty message when it passes.
+CLI::Validator Check(const char* what, bool (*passes)(const std::string&)) {
+  return CLI::Validator(
+      [what, passes](std::string& text) { return passes(text) ? std::string() : text + " is not " + what; },
+      what);
+}
+
+bool IsFirmwareVersion(const std::string& text) {
+  FirmwareVersion ignored;
+  return ParseFirmwareVersion(text, ignored);
+}
+
+bool IsPrintableName(const std::string& text) { return !text.empty() && Printable(text); }
+
+bool IsSeconds(const std::string& text) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(value) && value >= 0 &&
+         value <= kMaxReadyAfterSeconds;
+}
+
+bool IsBadReplies(const std::string& text) {
+  const auto colon = text.find(':');
+  return colon != std::string::npos && ParseInt(std::string_view(text).substr(0, colon), 1, kMaxBlockNumber) &&
+         ParseInt(std::string_view(text).substr(colon + 1), 0, kMaxBadReplies);
+}
+
+// Every option of the simulator, bound to where its value goes.
+struct OptionTable {
+  explicit OptionTable(SimOptions& o, std::string_view program)
+      : app(kDescription, std::string(program)) {
+    Faults& faults = o.charger.faults;
+    app.set_help_flag();  // the help is a flag of ours: the caller prints it
+    app.footer(kFooter);
+    // A flag takes no value: "--line-rate=yes" is a mistake, not a yes.
+    auto flag = [this](const char* name, bool& target, const char* help) {
+      app.add_flag(name, target, help)->disable_flag_override();
+    };
+
+    flag("-h,--help", o.help, "This text");
+    flag("-q,--quiet", o.quiet, "No event log");
+    app.add_option("--version", version, "Firmware version reported: M.mm[-L]")
+        ->check(Check("a version M.mm[-L]", IsFirmwareVersion))
+        ->default_str("1.05-C");
+    app.add_option("--speed", o.speed,
+                   "Line speed the charger talks at; at any other speed set on the port it hears "
+                   "nothing and stays silent")
+        ->check(CLI::IsMember({19200, 1200}))
+        ->capture_default_str();
+    app.add_option("--ready-after", readyAfter,
+                   "The user presses the charger's keys after SECONDS (0: in update mode at once); "
+                   "until then the charger stays silent. A command or SIGUSR1 given before then "
+                   "replaces that key press")
+        ->check(Check("a number of seconds", IsSeconds))
+        ->default_str("0");
+    flag("--never-ready", o.neverReady, "Update mode only when asked (stdin or SIGUSR1)");
+    flag("--line-rate", o.lineRate,
+                 "Pace every byte received and sent at the line speed (10 bits per byte)");
+    flag("--identify-with-version", o.charger.identifyWithVersion,
+                 "Answer the handshake's 0xD7 with the whole seven-byte version reply (0xD8 "
+                 "first), as a charger may, instead of 0xD8 alone");
+    app.add_option("--instance-id", o.instanceId, "Device instance id of the bridge")
+        ->check(Check("a printable name", IsPrintableName))
+        ->capture_default_str();
+    app.add_option("--devices-dir", o.devicesDir,
+                   "Where to register the bridge (default $XDG_RUNTIME_DIR/korvane-charger/devices, "
+                   "or /tmp/korvane-charger-<uid>/devices)")
+        ->check(Check("a printable name", IsPrintableName));
+    app.add_option("--record", o.recordPath,
+                   "When a transfer ends (normally at the closing check), write the blocks the "
+                   "charger accepted, in order and with their two length bytes, to FILE "
+                   "(replaced each time)")
+        ->check(Check("a file name", [](const std::string& text) { return !text.empty(); }));
+    for (auto [name, target, help] :
+         {std::tuple{"--crc-error-on-block", &crcErrors, "Answer block K with 0x12"},
+          std::tuple{"--no-reply-on-block", &noReplies, "Never answer block K"},
+          std::tuple{"--unplug-on-block", &unplugs, "Pull the bridge when block K arrives"}}) {
+      app.add_option(name, *target, help)->allow_extra_args(false)->check(CLI::Range(1, kMaxBlockNumber));
+    }
+    app.add_option("--bad-replies-on-block", badReplies, "Answer block K:N N times with 0x13, then with 0x11")
+        ->allow_extra_args(false)
+        ->check(Check("K:N", IsBadReplies));
+    flag("--wrong-identify-reply", faults.wrongIdentifyReply,
+                 "Answer the handshake's 0xD7 with 0xD9 instead of 0xD8");
+    flag("--wrong-confirm-reply", faults.wrongConfirmReply,
+                 "Answer the handshake's last 0xD6 with 0xD8 instead of 0xD7");
+    flag("--short-version", faults.shortVersion, "Answer a version query with 6 bytes instead of 7");
+    flag("--garbage-polls", faults.garbagePolls,
+                 "Answer status polls with a first byte outside 0xD0..0xDF");
+    flag("--exit-on-eof", o.exitOnEof,
+                 "End when standard input ends, even when it is not a terminal (for test harnesses "
+                 "holding a pipe)");
+  }
+
+  // Moves what the table parsed into its place in the options.
+  void Finish(SimOptions& o) const {
+    Faults& faults = o.charger.faults;
+    if (!version.empty()) ParseFirmwareVersion(version, o.charger.version);
+    if (!readyAfter.empty()) std::from_chars(readyAfter.data(), readyAfter.data() + readyAfter.size(), o.readyAfterSeconds);
+    faults.crcErrorBlocks.insert(crcErrors.begin(), crcErrors.end());
+    faults.noReplyBlocks.insert(noReplies.begin(), noReplies.end());
+    faults.unplugBlocks.insert(unplugs.begin(), unplugs.end());
+    for (const std::string& text : badReplies) {
+      const auto colon = text.find(':');
+      faults.badReplyBlocks[std::stoi(text.substr(0, colon))] = std::stoi(text.substr(colon + 1));
+    }
+  }
+
+  CLI::App app;
+  std::string version;
+  std::string readyAfter;
+  std::vector<int> crcErrors, noReplies, unplugs;
+  std::vector<std::string> badReplies;
+};
+
+}  // namespace
+
+bool ParseFirmwareVersion(std::string_view text, FirmwareVersion& version) {
+  const auto dot = text.find('.');
+  if (dot == std::string_view::npos) return false;
+  const auto dash = text.find('-', dot);
+  const std::string_view major = text.substr(0, dot);
+  const std::string_view minor = text.substr(dot + 1, dash == std::string_view::npos ? dash : dash - dot - 1);
+  const auto majorValue = ParseInt(major, 0, 255);
+  const auto minorValue = ParseInt(minor, 0, 255);
+  if (!majorValue || !minorValue || major.empty() || minor.empty()) return false;
+  std::uint8_t revision = 255;
+  if (dash != std::string_view::npos) {
+    const std::string_view letter = text.substr(dash + 1);
+    if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') return false;
+    revision = static_cast<std::uint8_t>(letter[0] - 'A');
+  }
+  version = {static_cast<std::uint8_t>(*majorValue), static_cast<std::uint8_t>(*minorValue), revision};
+  return true;
+}
+
+SimOptions::SimOptions() : instanceId(ToUtf8(kBridgeInstanceId)) {}
+
+ParsedOptions ParseOptions(std::span<const std::string_view> args) {
+  ParsedOptions parsed;
+  OptionTable table(parsed.options, "korvane-charger-sim");
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    table.app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    parsed.error = e.what();
+    return parsed;
+  }
+  table.Finish(parsed.options);
+  return parsed;
+}
+
+std::string HelpText(std::string_view program) {
+  SimOptions defaults;
+  OptionTable table(defaults, program);
+  return table.app.help();
 }
 
 }  // namespace korvane::sim

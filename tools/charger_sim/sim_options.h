@@ -10,11 +10,11 @@
 
 namespace korvane::sim {
 
-inline constexpr std::string_view kDefaultInstanceId = "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
-
 struct SimOptions {
+  SimOptions();  // the bridge's usual instance id, everything else as below
+
   ChargerSettings charger;
-  std::string instanceId{kDefaultInstanceId};
+  std::string instanceId;
   std::string devicesDir;        // empty: the per-user devices directory
   int speed = 19200;             // the only line speed the charger understands
   double readyAfterSeconds = 0;  // update mode after this long
@@ -31,7 +31,7 @@ struct ParsedOptions {
   std::string error;  // empty when the command line was understood
 };
 
-// `args` excludes the program name.
+// `args` excludes the program name. The help flag only sets `help`.
 ParsedOptions ParseOptions(std::span<const std::string_view> args);
 
 // "1.05-C" -> 1, 5, 2; "2.00" -> 2, 0 and no letter (255).

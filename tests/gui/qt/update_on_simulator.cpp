@@ -20,14 +20,13 @@
 #include "link/posix/linux_inventory.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
-#include "simulator/sim_process.h"
+#include "support/sim_process.h"
 #include "ui/layout.h"
 #include "ui/qt/desktop_window.h"
 
 namespace korvane::testing {
 namespace {
 
-using sim::test::SimProcess;
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

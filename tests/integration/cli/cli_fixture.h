@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "charger_sim_run.h"
 #include "run_dir.h"
+#include "support/sim_process.h"
 #include "update_files.h"
 #include "updater_run.h"
 
-namespace korvane::cli::test {
+namespace korvane::testing {
 
 inline std::ostream& operator<<(std::ostream& os, const UpdaterResult& r) {
   os << "exit " << (r.exitCode ? std::to_string(*r.exitCode) : std::string(r.hung ? "none (hung)" : "none"))
@@ -43,10 +43,13 @@ class CliTest : public ::testing::Test {
     charger_.reset();
   }
 
-  // Starts the simulated charger; fails the test when it prints no terminal path.
+  // Starts the simulated charger, registered in the test's runtime folder; fails the
+  // test when it prints no terminal path.
   void StartCharger(std::vector<std::string> args) {
-    charger_ = std::make_unique<ChargerSimRun>(dir_, std::move(args));
-    ASSERT_FALSE(charger_->Path().empty()) << "the simulator did not start\n" << charger_->Log();
+    charger_ = std::make_unique<SimProcess>(std::move(args), dir_.Runtime());
+    const std::optional<std::string> path = charger_->ReadLine(milliseconds(10000));
+    ASSERT_TRUE(path && !path->empty()) << "the simulator did not start\n" << charger_->Log();
+    chargerPath_ = *path;
   }
 
   UpdaterResult Run(UpdaterRun run) { return RunUpdater(dir_.Runtime(), run); }
@@ -62,7 +65,8 @@ class CliTest : public ::testing::Test {
   }
 
   RunDir dir_;
-  std::unique_ptr<ChargerSimRun> charger_;
+  std::unique_ptr<SimProcess> charger_;
+  std::string chargerPath_;  // the terminal the simulator printed
 };
 
-}  // namespace korvane::cli::test
+}  // namespace korvane::testing

@@ -7,7 +7,7 @@
 
 #include "cli_fixture.h"
 
-namespace korvane::cli::test {
+namespace korvane::testing {
 namespace {
 
 // `info` against chargers that answer, answer oddly or do not answer. A charger that
@@ -61,7 +61,7 @@ TEST_F(CliTest, ListShowsTheSimulatedBridgeWithItsPort) {
   StartCharger({"--never-ready"});
   const UpdaterResult r = Run({"list"});
   EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_EQ(r.out, "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001  COM1 " + charger_->Path() + "\n") << r;
+  EXPECT_EQ(r.out, "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001  COM1 " + chargerPath_ + "\n") << r;
 
   charger_->Stop();  // the entry goes with the simulator
   const UpdaterResult gone = Run({"list"});
@@ -149,4 +149,4 @@ TEST_F(CliTest, HelpNamesTheExitCodes) {
 }
 
 }  // namespace
-}  // namespace korvane::cli::test
+}  // namespace korvane::testing

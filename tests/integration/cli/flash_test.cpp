@@ -13,7 +13,7 @@
 
 #include "cli_fixture.h"
 
-namespace korvane::cli::test {
+namespace korvane::testing {
 namespace {
 
 constexpr std::size_t kImageCapacity = 262144;
@@ -110,7 +110,7 @@ TEST_F(CliTest, ResendsBlocksAndAsksOnTheTerminal) {
   StartCharger({"--record", "@record", "--bad-replies-on-block", "2:3", "--bad-replies-on-block", "4:1"});
 
   UpdaterRun run;
-  run.args = {"flash", file, "--port", charger_->Path(), "--wait", "10"};
+  run.args = {"flash", file, "--port", chargerPath_, "--wait", "10"};
   run.answer = "y";
   const UpdaterResult r = Run(run);
 
@@ -339,4 +339,4 @@ INSTANTIATE_TEST_SUITE_P(
     ByName());
 
 }  // namespace
-}  // namespace korvane::cli::test
+}  // namespace korvane::testing

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace korvane::cli::test {
+namespace korvane::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -39,4 +39,4 @@ inline std::string TpText(const Bytes& image, const std::string& ending = "\r\n"
   return text + ending;
 }
 
-}  // namespace korvane::cli::test
+}  // namespace korvane::testing

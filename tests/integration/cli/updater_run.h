@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace korvane::cli::test {
+namespace korvane::testing {
 
 using std::chrono::milliseconds;
 
@@ -41,7 +41,4 @@ struct UpdaterResult {
 // `runtime` becomes the program's XDG_RUNTIME_DIR.
 UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun& run);
 
-// The environment of this test with XDG_RUNTIME_DIR replaced, for a child's execve.
-std::vector<std::string> ChildEnvironment(const std::filesystem::path& runtime);
-
-}  // namespace korvane::cli::test
+}  // namespace korvane::testing

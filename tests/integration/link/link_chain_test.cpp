@@ -9,7 +9,7 @@
 #include "link_rig.h"
 #include "protocol/charger_messages.h"
 #include "pty_pair.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace korvane::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "inventory_walk.h"
 #include "link/port_discovery.h"
 #include "pty_pair.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "util/utf.h"
 
 namespace korvane::testing {

@@ -14,7 +14,7 @@
 #include "link_rig.h"
 #include "open_watch.h"
 #include "pty_pair.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace korvane::testing {
 namespace {

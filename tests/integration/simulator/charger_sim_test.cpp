@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "link/posix/device_entries.h"
-#include "sim_process.h"
+#include "support/sim_process.h"
 
-namespace korvane::sim::test {
+namespace korvane::testing {
 namespace {
 
 constexpr std::uint8_t kPoll = 0xD4;
@@ -268,4 +268,4 @@ TEST(ChargerSimCommandLine, BadOptionExitsWithUsageStatus) {
 }
 
 }  // namespace
-}  // namespace korvane::sim::test
+}  // namespace korvane::testing

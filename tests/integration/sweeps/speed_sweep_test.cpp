@@ -38,7 +38,7 @@ TEST_F(SpeedSweep, ChargerBackAtTheOtherSpeedIsFoundAgain) {
 
   // The same bridge comes back talking at 1200 baud: a second simulator registers in
   // the same devices directory, then the first one goes.
-  korvane::sim::test::SimProcess slow({"--devices-dir", rig->DevicesDir().string(), "--speed", "1200"});
+  korvane::testing::SimProcess slow({"--devices-dir", rig->DevicesDir().string(), "--speed", "1200"});
   ASSERT_TRUE(slow.ReadLine().has_value()) << slow.Log();
   ASSERT_TRUE(rig->Unplug());
 

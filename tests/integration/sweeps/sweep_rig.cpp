@@ -54,7 +54,7 @@ std::chrono::milliseconds WorstCase(int blocks, int sendsPerBlock, bool closing)
 SweepRig::SweepRig(std::vector<std::string> simArgs, Bytes image, bool quickPauses) : image_(std::move(image)) {
   std::vector<std::string> args{"--record", "@record"};
   args.insert(args.end(), simArgs.begin(), simArgs.end());
-  sim_ = std::make_unique<korvane::sim::test::SimProcess>(std::move(args));
+  sim_ = std::make_unique<korvane::testing::SimProcess>(std::move(args));
   path_ = sim_->ReadLine();
 
   std::string pattern = (std::filesystem::temp_directory_path() / "korvane-sweep-XXXXXX").string();

@@ -24,7 +24,7 @@
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "recording_host.h"
-#include "sim_process.h"
+#include "support/sim_process.h"
 #include "ui/korvane_charger_dlg.h"
 #include "watched_line.h"
 
@@ -83,7 +83,7 @@ class SweepRig {
 
   const Bytes& image() const { return image_; }
   RecordingHost host;
-  std::unique_ptr<korvane::sim::test::SimProcess> sim_;
+  std::unique_ptr<korvane::testing::SimProcess> sim_;
 
  private:
   Bytes image_;

@@ -19,6 +19,7 @@
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
 #include "support/enum_value.h"
+#include "support/temp_dir.h"
 #include "ui/korvane_charger_dlg.h"
 
 namespace korvane::testing {
@@ -77,33 +78,6 @@ inline std::string Sent(const FakeSerialDevice& device) {
   }
   return out;
 }
-
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("korvane-protocol-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::filesystem::path Write(const std::string& name, const std::string& content) const {
-    const auto file = path_ / name;
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class ProtocolFixture : public ::testing::Test {
  protected:

@@ -1,10 +1,10 @@
-// The real simulator program started for a test: its own devices directory and record
-// file in a temporary folder, stdin and stdout on pipes, and a raw serial client of its
-// own on the printed pseudo-terminal. Every wait is bounded; the child is ended and the
-// folder removed when the object goes.
+// The real simulator program started for a test or a benchmark, with its record file
+// and event log in a temporary folder of its own, stdin and stdout on pipes. It registers
+// its bridge in a devices folder of its own, or, given a runtime folder, in that
+// folder's per-user devices folder, where the updaters look (as they do for a real
+// bridge). Every wait is bounded; the program is ended and the folder removed when the
+// object goes. Also a raw serial client, as an updater would hold the printed terminal.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,41 +13,50 @@
 #include <string>
 #include <vector>
 
-namespace korvane::sim::test {
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace korvane::testing {
 
 using Bytes = std::vector<std::uint8_t>;
-using std::chrono::milliseconds;
 
 class SimProcess {
  public:
-  explicit SimProcess(std::vector<std::string> args);
-  ~SimProcess();
+  // "@record" in `args` stands for the record file's path. `program`: another build of
+  // the simulator.
+  explicit SimProcess(std::vector<std::string> args,
+                      std::optional<std::filesystem::path> runtimeDir = std::nullopt,
+                      std::string program = KORVANE_CHARGER_SIM);
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
 
-  // The next line on the simulator's stdout, or nullopt after `timeout`.
+  // The next line on the simulator's stdout (the first is its terminal's path), or
+  // nullopt after `timeout`.
   std::optional<std::string> ReadLine(milliseconds timeout = milliseconds(5000));
   void Command(const std::string& line);
   void CloseStdin();
   void Signal(int sig);
   // The exit status, or nullopt when it has not ended within `timeout`.
   std::optional<int> Wait(milliseconds timeout = milliseconds(5000));
+  // Ends the simulator now (its record of a transfer under way is written on the way).
+  void Stop();
 
   const std::filesystem::path& DevicesDir() const { return devicesDir_; }
   const std::filesystem::path& RecordPath() const { return record_; }
   std::vector<std::filesystem::path> Entries() const;
   // The event log so far (stderr goes to a file in the folder).
   std::string Log() const;
+  // The blocks the charger accepted in the last transfer, once a transfer has ended.
+  std::optional<Bytes> Record() const;
+  // Whether nothing but status polls and version queries reached the charger: no
+  // handshake, no block, no unknown byte.
+  bool HeardOnlyPolls() const;
 
  private:
-  std::filesystem::path folder_;
+  TempDir folder_{"korvane-sim"};
   std::filesystem::path devicesDir_;
   std::filesystem::path record_;
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  int stdout_ = -1;
-  std::string pending_;
-  std::optional<int> status_;
+  ChildProcess child_;
 };
 
 // A minimal raw 8N1 client on a terminal path, as an updater would hold it.
@@ -71,4 +80,4 @@ class RawPort {
   int fd_ = -1;
 };
 
-}  // namespace korvane::sim::test
+}  // namespace korvane::testing
