@@ -23,8 +23,6 @@ cmake -S . -B build/linux-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV
 cmake --build build/linux-asan
 ctest --test-dir build/linux-asan --output-on-failure --timeout 600 -j2
 
-for part in scripts/test-windows.sh scripts/test-fuzz.sh; do
-  if [ -x "$part" ]; then
-    "$part"
-  fi
-done
+# Every part runs: one that is missing fails the run instead of passing unnoticed.
+scripts/test-windows.sh
+scripts/test-fuzz.sh

@@ -8,22 +8,16 @@ root=$(pwd)
 
 scripts/setup.sh desktop
 
+# The plain build ./test.sh makes first, configured the same way, so that neither script
+# undoes the other's work; warnings stay as the folder was set up (a user's build only
+# reports them).
 build=build/linux
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-targets=(korvane-charger-sim korvane-charger-update)
-grep -q '^korvane-update:' <(ninja -C "$build" -t targets all 2>/dev/null) && targets+=(korvane-update)
-cmake --build "$build" --target "${targets[@]}" -- -j2
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_SANITIZE=OFF >/dev/null
+cmake --build "$build" --target korvane-charger-sim korvane-charger-update korvane-update -- -j2
 
-find_program() { find "$build" -type f -name "$1" -perm -u+x -print -quit; }
-sim=$(find_program korvane-charger-sim)
-gui=$(find_program korvane-charger-update)
-cli=$(find_program korvane-update)
-
-# A build with the sanitizers (as ./test.sh makes in build/linux-asan) would list the
-# toolkit's caches as leaks when the window closes.
-export ASAN_OPTIONS=detect_leaks=0
+sim=$build/bin/korvane-charger-sim
+gui=$build/bin/korvane-charger-update
+cli=$build/bin/korvane-update
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvane-demo-XXXXXX")
 sim_pid=""
@@ -54,10 +48,6 @@ echo
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are empty): running the same update with the command-line updater instead."
-  if [ -z "$cli" ]; then
-    echo "The command-line updater (korvane-update) is not part of this build; nothing to run without a display." >&2
-    exit 1
-  fi
   "$cli" flash "$example" --yes
 else
   echo "In the window: wait for both lamps and the version, click SELECT FIRMWARE FILE,"

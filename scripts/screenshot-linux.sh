@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/linux}
 cmake --build "$build" --target korvane-charger-update korvane-charger-sim -- -j2 >/dev/null
-gui=$(find "$build" -type f -name korvane-charger-update -perm -u+x -print -quit)
-sim=$(find "$build" -type f -name korvane-charger-sim -perm -u+x -print -quit)
+gui=$build/bin/korvane-charger-update
+sim=$build/bin/korvane-charger-sim
 mkdir -p docs
 
 export XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/korvane-shot-XXXXXX")

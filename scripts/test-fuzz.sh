@@ -12,23 +12,30 @@
 #
 # Longer runs, e.g. an hour per target, reusing what earlier runs found:
 #   scripts/test-fuzz.sh --time 3600 --keep
-# A finding is replayed with  build/fuzz/tests/fuzz/fuzz_<target> <file>; once fixed, copy
+# A finding is replayed with  build/fuzz/bin/fuzz_<target> <file>; once fixed, copy
 # the file into tests/fuzz/corpus/<target>/ so that the ordinary test run replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+usage() { echo "$1 (see --help)" >&2; exit 2; }
 
 seconds=${FUZZ_SECONDS:-5}
 targets=()
 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
-    --time) seconds=$2; shift 2 ;;
-    --target) targets+=("$2"); shift 2 ;;
+    --time)
+      [ $# -ge 2 ] || usage "--time needs a number of seconds"
+      seconds=$2; shift 2 ;;
+    --target)
+      [ $# -ge 2 ] || usage "--target needs a target name"
+      targets+=("$2"); shift 2 ;;
     --keep) keep=1; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
-    *) echo "unknown option: $1 (see --help)" >&2; exit 2 ;;
+    *) usage "unknown option: $1" ;;
   esac
 done
+[[ "$seconds" =~ ^[1-9][0-9]*$ ]] || usage "--time takes a whole number of seconds, not '$seconds'"
 [ ${#targets[@]} -gt 0 ] || targets=(update_file update_file_limit device_entry charger)
 
 build=build/fuzz
@@ -45,7 +52,7 @@ for t in "${targets[@]}"; do
   log="$build/findings/$t.log"
   echo "== fuzz_$t for ${seconds}s"
   # The seeds are read but never written: new inputs go to the work folder.
-  if "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+  if "$build/bin/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="$build/findings/$t-" \
        "$work" "tests/fuzz/corpus/$t" >"$log" 2>&1; then
     grep -E '^Done [0-9]+ runs' "$log" || true

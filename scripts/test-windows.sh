@@ -17,12 +17,13 @@ cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.c
 cmake --build build/win32 "${jobs[@]}"
 
 # The charger simulator is a Linux program; the Linux build (./test.sh makes it first)
-# provides it for the update test over the Windows link.
-simulator=build/linux/tools/charger_sim/korvane-charger-sim
-if [ -f build/linux/build.ninja ]; then
-  cmake --build build/linux --target korvane-charger-sim "${jobs[@]}"
+# provides it for the update tests over the Windows link and window.
+simulator=build/linux/bin/korvane-charger-sim
+if [ ! -f build/linux/build.ninja ]; then
+  echo "No Linux build in build/linux: the Windows update tests need its charger simulator (run ./test.sh)" >&2
+  exit 1
 fi
-[ -x "$simulator" ] || echo "No charger simulator in build/linux: the update test is skipped"
+cmake --build build/linux --target korvane-charger-sim "${jobs[@]}"
 
 # Light optimisation and no debug records: the test build compiles in about half the time.
 cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

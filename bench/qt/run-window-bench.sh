@@ -11,8 +11,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DKORVANE_WERROR=ON >/dev/null
 fi
 cmake --build "$build" --target korvane-window-bench korvane-charger-sim -- -j2 >"$build/bench-build.log" || { tail -20 "$build/bench-build.log" >&2; exit 1; }
-bench=$(find "$build" -type f -name korvane-window-bench -perm -u+x -print -quit)
-sim=$(find "$build" -type f -name korvane-charger-sim -perm -u+x -print -quit)
+bench=$build/bin/korvane-window-bench
+sim=$build/bin/korvane-charger-sim
 
 export XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/korvane-bench-XXXXXX")
 chmod 700 "$XDG_RUNTIME_DIR"
