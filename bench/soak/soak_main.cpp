@@ -29,7 +29,7 @@
 #include "protocol/update_texts.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "ui/headless_dialog_host.h"
+#include "support/recording_host.h"
 #include "ui/korvane_charger_dlg.h"
 #include "util/utf.h"
 
@@ -67,32 +67,6 @@ void Print(const char* when, double seconds, const Figures& f) {
               f.rssKb, f.heapBytes);
   std::fflush(stdout);
 }
-
-// Keeps the lamps, the mode controls and the timer; answers every box with OK.
-class SoakHost final : public HeadlessDialogHost {
- public:
-  std::optional<std::u16string> fileChoice;
-  bool usbLit = false, chargerLit = false, timerRunning = false;
-  int boxes = 0;
-  std::u16string lastBox, progress;
-
-  void SetControlText(int id, std::u16string_view text) override {
-    if (id == kProgressText) progress = text;
-  }
-  void SetLampPicture(int id, LampPicture p) override {
-    if (id == kUsbLamp) usbLit = p == LampPicture::Lit;
-    if (id == kChargerLamp) chargerLit = p == LampPicture::Lit;
-  }
-  int MessageBox(std::u16string_view text, std::optional<std::u16string_view>, std::uint32_t) override {
-    ++boxes;
-    lastBox = text;
-    return kIdOk;
-  }
-  std::optional<std::u16string> ChooseFile(const FileDialogSettings&) override { return fileChoice; }
-  void SetTimer(std::uint32_t, std::uint32_t) override { timerRunning = true; }
-  void KillTimer(std::uint32_t) override { timerRunning = false; }
-  void OpenWebAddress(std::u16string_view) override {}
-};
 
 struct Options {
   double minutes = 10;
@@ -150,7 +124,8 @@ int main(int argc, char** argv) {
   LinuxInventory inventory(LinuxInventoryRoots{folder / "no-sys", folder / "no-dev", sim.DevicesDir()});
   PosixSerialDevice device(inventory);
   PosixClock clock;
-  SoakHost host;
+  korvane::testing::RecordingHost host;
+  host.keepHistory = false;  // nothing that grows with the minutes
   host.fileChoice = FromUtf8(updateFile.string());
   std::mt19937 random(options.seed);
   std::uniform_int_distribution<int> perMille(0, 999);
@@ -203,7 +178,7 @@ int main(int argc, char** argv) {
       if (wasUp && dlg.uart.usbState == UsbState::Down) ++linksLost;
       if (dlg.uart.chargerState == ChargerState::Ready) ++readyTicks;
       dlg.OnPaint();
-      if (host.usbLit != (dlg.uart.usbState == UsbState::Up) || host.chargerLit != (dlg.uart.chargerState == ChargerState::Ready)) {
+      if (host.LampLit(kUsbLamp) != (dlg.uart.usbState == UsbState::Up) || host.LampLit(kChargerLamp) != (dlg.uart.chargerState == ChargerState::Ready)) {
         ++lampFaults;
       }
 
@@ -216,9 +191,9 @@ int main(int argc, char** argv) {
         dlg.OnLButtonDown(kMkLButton, x, y);
         ++updates;
         if (dlg.lastUpdateOutcome == UpdateOutcome::Succeeded) ++updatesOk;
-        if (dlg.uiMode != UiMode::SelectFile || !host.timerRunning) ++endingFaults;
+        if (dlg.uiMode != UiMode::SelectFile || !host.TimerRunning()) ++endingFaults;
         std::printf("update   %7.0f s  %s\n", seconds(),
-                    ToUtf8(dlg.lastUpdateOutcome == UpdateOutcome::Succeeded ? host.progress : host.lastBox).c_str());
+                    ToUtf8(dlg.lastUpdateOutcome == UpdateOutcome::Succeeded ? host.Text(kProgressText) : host.lastBox).c_str());
       }
       if (SteadyClock::now() >= nextReport) {
         const Figures now = Measure();
@@ -234,7 +209,7 @@ int main(int argc, char** argv) {
   if (warm.descriptors == 0) warm = first;
 
   std::printf("ticks %d, toggles %d, unplugs %d, plugs %d, links lost %d, ticks ready %d, boxes %d\n", ticks,
-              toggles, unplugs, plugs, linksLost, readyTicks, host.boxes);
+              toggles, unplugs, plugs, linksLost, readyTicks, host.boxCount);
   std::printf("updates %d, succeeded %d; lamp faults %d, ending faults %d\n", updates, updatesOk, lampFaults,
               endingFaults);
   std::printf("descriptors %zu -> %zu (window released), heap %zu -> %zu bytes after the first minute\n",

@@ -34,15 +34,14 @@
 #include "ui/korvane_charger_dlg.h"
 #include "util/utf.h"
 
-namespace korvane::fuzz {
+namespace korvane::testing {
 namespace {
 
-using testing::FakeClock;
-using testing::FakeInventory;
 
 constexpr std::int32_t kActionX = (kActionArea.left + kActionArea.right) / 2;
 constexpr std::int32_t kActionY = (kActionArea.top + kActionArea.bottom) / 2;
 constexpr int kMaxNesting = 2;
+const std::string kMonitorTimerStopped = "killtimer " + std::to_string(kMonitorTimerId);
 
 class Run {
  public:
@@ -53,15 +52,18 @@ class Run {
         charger_(in, clock_, std::move(image), (flags & kLegacy) != 0),
         dlg_(host_, charger_, clock_, inventory_) {
     inventory_.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
-    host_.onBox = [this](std::u16string_view text) { return OnBox(text); };
+    host_.keepHistory = false;
+    host_.answerBox = [this](const RecordingHost::Box& box) { return OnBox(box.text); };
     host_.onPump = [this] { OnPump(); };
-    host_.onKillTimer = [this] { atTransfer_ = States(); };
+    host_.onCall = [this](const std::string& call) {
+      if (call == kMonitorTimerStopped) atTransfer_ = States();
+    };
   }
 
   void Start() { FUZZ_CHECK(dlg_.OnInitDialog()); }
 
   void Tick() {
-    FUZZ_CHECK(host_.timerRunning);  // ticks come only from the running timer
+    FUZZ_CHECK(host_.TimerRunning());  // ticks come only from the running timer
     charger_.BeginTick();
     ++charger_.tickDepth;
     dlg_.OnTimer(kMonitorTimerId);
@@ -81,7 +83,7 @@ class Run {
       dlg_.uart.usbState = UsbState::Up;
       dlg_.uart.chargerState = ChargerState::Ready;
     }
-    host_.failureBoxes = 0;
+    failureBoxes_ = 0;
     atTransfer_.reset();
     charger_.inClick = true;
     dlg_.OnLButtonDown(kMkLButton, kActionX, kActionY);
@@ -100,11 +102,11 @@ class Run {
   int OnBox(std::u16string_view text) {
     if (IsFailureText(text)) {
       // The failure box of the transfer runs with the monitor stopped.
-      FUZZ_CHECK(!host_.timerRunning);
-      ++host_.failureBoxes;
+      FUZZ_CHECK(!host_.TimerRunning());
+      ++failureBoxes_;
     }
     // Other boxes run their own message loop with the timer running: ticks arrive.
-    if (host_.timerRunning && (flags_ & kNestedTicks) != 0 && nesting_ < kMaxNesting) {
+    if (host_.TimerRunning() && (flags_ & kNestedTicks) != 0 && nesting_ < kMaxNesting) {
       ++nesting_;
       const int ticks = in_.Byte() % 4;
       for (int i = 0; i < ticks; ++i) Tick();
@@ -116,7 +118,7 @@ class Run {
 
   void OnPump() {
     // Between blocks other handlers run, but never the monitor: its timer is stopped.
-    FUZZ_CHECK(!host_.timerRunning);
+    FUZZ_CHECK(!host_.TimerRunning());
     FUZZ_CHECK(dlg_.uiMode == UiMode::Busy);
     dlg_.OnPaint();
     dlg_.OnLButtonDown(kMkLButton, kActionX, kActionY);  // does nothing while busy
@@ -149,13 +151,13 @@ class Run {
         break;
     }
     if (charger_.versionReply) {
-      FUZZ_CHECK(host_.versionText == VersionText(*charger_.versionReply));
+      FUZZ_CHECK(host_.Text(kVersionText) == VersionText(*charger_.versionReply));
     }
 
     // The lamps painted now show the states.
     dlg_.OnPaint();
-    FUZZ_CHECK(host_.usbLampLit == (u.usbState == UsbState::Up));
-    FUZZ_CHECK(host_.chargerLampLit == (u.chargerState == ChargerState::Ready));
+    FUZZ_CHECK(host_.LampLit(kUsbLamp) == (u.usbState == UsbState::Up));
+    FUZZ_CHECK(host_.LampLit(kChargerLamp) == (u.chargerState == ChargerState::Ready));
   }
 
   void CheckUpdateEnding() {
@@ -163,18 +165,18 @@ class Run {
     const UpdateOutcome outcome = *dlg_.lastUpdateOutcome;
     if (nowhere_) FUZZ_CHECK(outcome == UpdateOutcome::NotConnected || outcome == UpdateOutcome::FileError);
     FUZZ_CHECK(dlg_.uiMode == UiMode::SelectFile);
-    FUZZ_CHECK(host_.timerRunning);
+    FUZZ_CHECK(host_.TimerRunning());
     FUZZ_CHECK(host_.visible[kSelectLabel] && !host_.visible[kSendLabel] && !host_.visible[kProgressText]);
     FUZZ_CHECK((dlg_.uart.portOpen == 1) == charger_.Holding());
 
     switch (outcome) {
       case UpdateOutcome::Succeeded:
         FUZZ_CHECK(charger_.AllAccepted());
-        FUZZ_CHECK(host_.failureBoxes == 0);
-        FUZZ_CHECK(host_.progressText == kUpdatedSuccessfully);
+        FUZZ_CHECK(failureBoxes_ == 0);
+        FUZZ_CHECK(host_.Text(kProgressText) == kUpdatedSuccessfully);
         break;
       case UpdateOutcome::Failed:
-        FUZZ_CHECK(host_.failureBoxes == 1);
+        FUZZ_CHECK(failureBoxes_ == 1);
         FUZZ_CHECK(atTransfer_.has_value());
         break;
       case UpdateOutcome::NotConnected:
@@ -182,7 +184,7 @@ class Run {
       case UpdateOutcome::Cancelled:
         // Ended before the handshake: the timer was never stopped, nothing was sent.
         FUZZ_CHECK(!atTransfer_.has_value());
-        FUZZ_CHECK(host_.failureBoxes == 0);
+        FUZZ_CHECK(failureBoxes_ == 0);
         FUZZ_CHECK(charger_.UpdateWrites() == 0);
         break;
     }
@@ -193,7 +195,7 @@ class Run {
       static const char* const kNames[] = {"succeeded", "not connected", "file error", "cancelled", "failed"};
       std::fprintf(stderr, "  update %s; last box \"%s\"; progress \"%s\"\n",
                    kNames[static_cast<int>(outcome)], ToUtf8(host_.lastBox).c_str(),
-                   ToUtf8(host_.progressText).c_str());
+                   ToUtf8(host_.Text(kProgressText)).c_str());
     }
   }
 
@@ -202,7 +204,8 @@ class Run {
   FakeClock clock_;
   FuzzedCharger charger_;
   FakeInventory inventory_;
-  LeanHost host_;
+  RecordingHost host_;
+  int failureBoxes_ = 0;  // boxes of a failed transfer in the update under way
   CKorvaneChargerDlg dlg_;
   std::optional<StateSnapshot> atTransfer_;
   int nesting_ = 0;
@@ -221,13 +224,13 @@ std::vector<std::uint8_t> TwentyBlocks() {
 }
 
 }  // namespace
-}  // namespace korvane::fuzz
+}  // namespace korvane::testing
 
 // Input: flags, clock start, ticks before, ticks after, [image length, image bytes],
 // then the charger's answers, taken one operation at a time (see FuzzedCharger).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvane;
-  using namespace korvane::fuzz;
+  using namespace korvane::testing;
   static MemoryFileU16 file;
 
   FuzzInput in(data, size);

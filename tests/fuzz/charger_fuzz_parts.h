@@ -20,10 +20,10 @@
 #include "fuzz/fuzz_input.h"
 #include "link/serial_device.h"
 #include "protocol/update_texts.h"
-#include "ui/headless_dialog_host.h"
+#include "support/recording_host.h"
 #include "ui/layout.h"
 
-namespace korvane::fuzz {
+namespace korvane::testing {
 
 // Bits of the input's first byte.
 inline constexpr std::uint8_t kOwnImage = 0x01;     // the image comes from the input
@@ -285,51 +285,6 @@ class FuzzedCharger final : public SerialDevice {
   bool fatal_ = false;
 };
 
-// Keeps only what the properties look at; boxes and the message loop go to callbacks.
-class LeanHost final : public HeadlessDialogHost {
- public:
-  std::function<int(std::u16string_view)> onBox;
-  std::function<void()> onPump;
-  std::function<void()> onKillTimer;
-  std::optional<std::u16string> fileChoice;
-
-  bool timerRunning = false;
-  std::map<int, bool> visible;
-  std::u16string versionText;
-  std::u16string progressText;
-  bool usbLampLit = false;
-  bool chargerLampLit = false;
-  int failureBoxes = 0;
-  std::u16string lastBox;
-
-  void ShowControl(int id, bool show) override { visible[id] = show; }
-  void SetControlText(int id, std::u16string_view text) override {
-    if (id == kVersionText) versionText = text;
-    if (id == kProgressText) progressText = text;
-  }
-  void SetLampPicture(int id, LampPicture picture) override {
-    if (id == kUsbLamp) usbLampLit = picture == LampPicture::Lit;
-    if (id == kChargerLamp) chargerLampLit = picture == LampPicture::Lit;
-  }
-  int MessageBox(std::u16string_view text, std::optional<std::u16string_view>, std::uint32_t) override {
-    lastBox = text;
-    return onBox ? onBox(text) : kIdOk;
-  }
-  std::optional<std::u16string> ChooseFile(const FileDialogSettings&) override { return fileChoice; }
-  void SetTimer(std::uint32_t id, std::uint32_t) override {
-    if (id == kMonitorTimerId) timerRunning = true;
-  }
-  void KillTimer(std::uint32_t id) override {
-    if (id != kMonitorTimerId) return;
-    timerRunning = false;
-    if (onKillTimer) onKillTimer();
-  }
-  void PumpWaitingMessages() override {
-    if (onPump) onPump();
-  }
-  void OpenWebAddress(std::u16string_view) override {}
-};
-
 // The update file, as upper-case hex digit pairs in a memory file.
 class MemoryFileU16 {
  public:
@@ -354,4 +309,4 @@ class MemoryFileU16 {
   std::u16string path_;
 };
 
-}  // namespace korvane::fuzz
+}  // namespace korvane::testing

@@ -29,7 +29,7 @@
 #include "link/posix/device_entries.h"
 #include "link/posix/linux_inventory.h"
 
-namespace korvane::fuzz {
+namespace korvane::testing {
 namespace {
 
 bool CleanLine(std::string_view value) {
@@ -119,11 +119,11 @@ void CheckDirectoryRead(std::string_view text, const std::optional<DeviceEntry>&
 }
 
 }  // namespace
-}  // namespace korvane::fuzz
+}  // namespace korvane::testing
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvane;
-  using namespace korvane::fuzz;
+  using namespace korvane::testing;
   FuzzInput input(data, size);
   const std::uint8_t flags = input.Byte();
   const auto rest = input.Rest();

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <span>
 
-namespace korvane::fuzz {
+namespace korvane::testing {
 
 class FuzzInput {
  public:
@@ -51,9 +51,9 @@ class FuzzInput {
   std::abort();
 }
 
-}  // namespace korvane::fuzz
+}  // namespace korvane::testing
 
 #define FUZZ_CHECK(condition)                                                  \
   do {                                                                         \
-    if (!(condition)) ::korvane::fuzz::PropertyFailed(#condition, __FILE__, __LINE__); \
+    if (!(condition)) ::korvane::testing::PropertyFailed(#condition, __FILE__, __LINE__); \
   } while (false)

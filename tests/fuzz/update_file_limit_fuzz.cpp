@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvane;
-  using namespace korvane::fuzz;
+  using namespace korvane::testing;
   static const auto image = std::make_unique<FirmwareImage>();
   static MemoryFile memoryFile;
 

@@ -18,7 +18,7 @@
 #include "image/firmware_image.h"
 #include "image/text_file_source.h"
 
-namespace korvane::fuzz {
+namespace korvane::testing {
 
 inline constexpr std::size_t kNoFailure = std::numeric_limits<std::size_t>::max();
 inline constexpr std::size_t kStorePairs = static_cast<std::size_t>(kImageCapacity);
@@ -163,5 +163,5 @@ class MemoryFile {
   std::string path_;
 };
 
-}  // namespace korvane::fuzz
+}  // namespace korvane::testing
 

@@ -105,6 +105,9 @@ struct OptionTable {
     Faults& faults = o.charger.faults;
     app.set_help_flag();  // the help is a flag of ours: the caller prints it
     app.footer(kFooter);
+    // An option given twice takes its last value, as a script that appends to a command
+    // line expects; the fault options below keep every value.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     // A flag takes no value: "--line-rate=yes" is a mistake, not a yes.
     auto flag = [this](const char* name, bool& target, const char* help) {
       app.add_flag(name, target, help)->disable_flag_override();
@@ -148,10 +151,14 @@ struct OptionTable {
          {std::tuple{"--crc-error-on-block", &crcErrors, "Answer block K with 0x12"},
           std::tuple{"--no-reply-on-block", &noReplies, "Never answer block K"},
           std::tuple{"--unplug-on-block", &unplugs, "Pull the bridge when block K arrives"}}) {
-      app.add_option(name, *target, help)->allow_extra_args(false)->check(CLI::Range(1, kMaxBlockNumber));
+      app.add_option(name, *target, help)
+          ->allow_extra_args(false)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+          ->check(CLI::Range(1, kMaxBlockNumber));
     }
     app.add_option("--bad-replies-on-block", badReplies, "Answer block K:N N times with 0x13, then with 0x11")
         ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(Check("K:N", IsBadReplies));
     flag("--wrong-identify-reply", faults.wrongIdentifyReply,
                  "Answer the handshake's 0xD7 with 0xD9 instead of 0xD8");

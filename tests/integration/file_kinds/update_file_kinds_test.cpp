@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "fakes/fake_clock.h"
-#include "fakes/fake_dialog_host.h"
+#include "support/recording_host.h"
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
 #include "image/firmware_image.h"
@@ -109,7 +109,7 @@ TEST_F(UpdateFileKinds, WindowRefusesAFifoBeforeAnythingIsSent) {
     FakeClock clock;
     FakeSerialDevice device(clock);
     FakeInventory inventory;
-    FakeDialogHost host;
+    RecordingHost host;
     CKorvaneChargerDlg dlg(host, device, clock, inventory);
     dlg.OnInitDialog();
     device.isOpen = true;

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "restless_charger.h"
-#include "ui/headless_dialog_host.h"
+#include "support/recording_host.h"
 #include "ui/korvane_charger_dlg.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,7 +24,7 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-namespace korvane::soak {
+namespace korvane::testing {
 namespace {
 
 constexpr int kTicks = 10000;
@@ -47,27 +47,6 @@ std::size_t HeapInUse() {
   return ::mallinfo2().uordblks;
 #endif
 }
-
-// Keeps only the lamps and a count of boxes: nothing that grows with the ticks.
-class LampHost final : public HeadlessDialogHost {
- public:
-  bool usbLit = false;
-  bool chargerLit = false;
-  int boxes = 0;
-  void SetControlText(int, std::u16string_view) override {}
-  void SetLampPicture(int id, LampPicture p) override {
-    if (id == kUsbLamp) usbLit = p == LampPicture::Lit;
-    if (id == kChargerLamp) chargerLit = p == LampPicture::Lit;
-  }
-  int MessageBox(std::u16string_view, std::optional<std::u16string_view>, std::uint32_t) override {
-    ++boxes;
-    return kIdOk;
-  }
-  std::optional<std::u16string> ChooseFile(const FileDialogSettings&) override { return std::nullopt; }
-  void SetTimer(std::uint32_t, std::uint32_t) override {}
-  void KillTimer(std::uint32_t) override {}
-  void OpenWebAddress(std::u16string_view) override {}
-};
 
 // The bridge at COM3, answered without keeping anything per call.
 class OneBridge final : public DeviceInventory {
@@ -112,7 +91,8 @@ TEST(MonitorSoak, TenThousandTicksAgainstARestlessCharger) {
   FastClock clock;
   RestlessCharger charger(clock, 20240611);
   OneBridge inventory;
-  LampHost host;
+  RecordingHost host;
+  host.keepHistory = false;  // nothing that grows with the ticks
   CKorvaneChargerDlg dlg(host, charger, clock, inventory);
   ASSERT_TRUE(dlg.OnInitDialog());
 
@@ -159,7 +139,7 @@ TEST(MonitorSoak, TenThousandTicksAgainstARestlessCharger) {
     }
 
     dlg.OnPaint();
-    if (host.usbLit != (u.usbState == UsbState::Up) || host.chargerLit != (u.chargerState == ChargerState::Ready)) {
+    if (host.LampLit(kUsbLamp) != (u.usbState == UsbState::Up) || host.LampLit(kChargerLamp) != (u.chargerState == ChargerState::Ready)) {
       faults.Add(tick, "the lamps do not show the states");
     }
   }
@@ -175,10 +155,10 @@ TEST(MonitorSoak, TenThousandTicksAgainstARestlessCharger) {
   EXPECT_GT(lostLinks, 50);
   EXPECT_GT(readyPolls, 500);
   std::cout << "    " << kTicks << " ticks: " << charger.opens << " opens, " << charger.unplugs << " unplugs, "
-            << lostLinks << " links lost, " << readyPolls << " ready polls, " << host.boxes
+            << lostLinks << " links lost, " << readyPolls << " ready polls, " << host.boxCount
             << " version boxes; heap " << heapAtWarmUp << " -> " << HeapInUse() << " bytes, descriptors "
             << descriptorsAtWarmUp << " -> " << OpenDescriptors() << "\n";
 }
 
 }  // namespace
-}  // namespace korvane::soak
+}  // namespace korvane::testing

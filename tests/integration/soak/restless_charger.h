@@ -14,7 +14,7 @@
 #include "link/clock.h"
 #include "link/serial_device.h"
 
-namespace korvane::soak {
+namespace korvane::testing {
 
 // A clock that moves only when something waits on it, and keeps no record of the waits
 // (the shared fake records each one, which would grow over a long run).
@@ -143,4 +143,4 @@ class RestlessCharger final : public SerialDevice {
   std::vector<std::uint8_t> reply_;
 };
 
-}  // namespace korvane::soak
+}  // namespace korvane::testing

@@ -9,7 +9,7 @@
 #include "sweep_checks.h"
 #include "util/utf.h"
 
-namespace korvane::sweep {
+namespace korvane::testing {
 namespace {
 
 constexpr int kBlocks = 20;
@@ -66,4 +66,4 @@ INSTANTIATE_TEST_SUITE_P(Chains, OverrunSweep, ::testing::ValuesIn(kOverruns),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
-}  // namespace korvane::sweep
+}  // namespace korvane::testing

@@ -9,7 +9,7 @@
 #include "sweep_checks.h"
 #include "util/utf.h"
 
-namespace korvane::sweep {
+namespace korvane::testing {
 namespace {
 
 constexpr int kBlocks = 3;
@@ -33,9 +33,9 @@ class ReplySweep : public SweepTest {
     EXPECT_EQ(rig->dlg->uart.usbState, UsbState::Up);
     EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Ready);
     EXPECT_EQ(rig->dlg->uart.portOpen, 1);
-    EXPECT_EQ(rig->host.versionText, u"V 1.05-C");
+    EXPECT_EQ(rig->host.Text(kVersionText), u"V 1.05-C");
     ExpectLampsShowStates();
-    EXPECT_TRUE(rig->host.usbLampLit && rig->host.chargerLampLit);
+    EXPECT_TRUE(rig->host.LampLit(kUsbLamp) && rig->host.LampLit(kChargerLamp));
   }
 };
 
@@ -80,14 +80,14 @@ TEST_P(SpoiledVersion, EndsAsItsTextSays) {
   EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Ready);
   EXPECT_EQ(rig->dlg->uart.versionPending, 0);
   if (GetParam() == Spoil::Garbage) {
-    EXPECT_EQ(rig->host.versionText, u"V 0.00-A");
+    EXPECT_EQ(rig->host.Text(kVersionText), u"V 0.00-A");
     EXPECT_TRUE(rig->host.boxes.empty());
   } else {
-    EXPECT_EQ(rig->host.versionText, u"");
-    EXPECT_EQ(rig->host.boxes, std::vector<std::string>{ToUtf8(kVersionNoAck)});
+    EXPECT_EQ(rig->host.Text(kVersionText), u"");
+    EXPECT_EQ(rig->host.BoxTexts(), std::vector<std::string>{ToUtf8(kVersionNoAck)});
   }
   ExpectLampsShowStates();
-  EXPECT_TRUE(rig->host.timerRunning);
+  EXPECT_TRUE(rig->host.TimerRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Version, SpoiledVersion, ::testing::ValuesIn(kSpoils),
@@ -203,11 +203,11 @@ TEST_F(ReplySweep, GarbagePollsKeepTheChargerLampDark) {
 TEST_F(ReplySweep, ShortVersionReplyShowsItsBoxOnce) {
   Start({"--short-version"}, ChainImage(kBlocks, kContent));
   for (int i = 0; i < 6; ++i) rig->Tick();
-  EXPECT_EQ(rig->host.boxes, std::vector<std::string>{ToUtf8(kVersionNoAck)});
-  EXPECT_EQ(rig->host.versionText, u"");
+  EXPECT_EQ(rig->host.BoxTexts(), std::vector<std::string>{ToUtf8(kVersionNoAck)});
+  EXPECT_EQ(rig->host.Text(kVersionText), u"");
   EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Ready);
   ExpectLampsShowStates();
 }
 
 }  // namespace
-}  // namespace korvane::sweep
+}  // namespace korvane::testing

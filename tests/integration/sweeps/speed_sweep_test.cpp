@@ -7,7 +7,7 @@
 #include "sweep_checks.h"
 #include "util/utf.h"
 
-namespace korvane::sweep {
+namespace korvane::testing {
 namespace {
 
 constexpr int kBlocks = 3;
@@ -21,7 +21,7 @@ TEST_F(SpeedSweep, ChargerAt1200OnlyIsFoundAndUpdated) {
   Start({"--speed", "1200", "--line-rate"}, ChainImage(kBlocks, kContent), /*quickPauses=*/true);
   ASSERT_TRUE(rig->TickUntilReady(kTicksThroughOneSwitch));
   EXPECT_EQ(rig->dlg->uart.baudRate, kSlowBaud);
-  EXPECT_EQ(rig->host.versionText, u"V 1.05-C");
+  EXPECT_EQ(rig->host.Text(kVersionText), u"V 1.05-C");
   EXPECT_EQ(rig->line->closes, 1);  // released once, for the switch
 
   const Ending ending = rig->Update();
@@ -57,4 +57,4 @@ TEST_F(SpeedSweep, ChargerBackAtTheOtherSpeedIsFoundAgain) {
 }
 
 }  // namespace
-}  // namespace korvane::sweep
+}  // namespace korvane::testing

@@ -11,7 +11,7 @@
 
 #include "sweep_rig.h"
 
-namespace korvane::sweep {
+namespace korvane::testing {
 
 inline constexpr char kInstall[] = "Install Update?";
 inline constexpr int kTicksToReady = 8;
@@ -33,7 +33,7 @@ class SweepTest : public ::testing::Test {
   void ExpectSoundEnding(const Ending& ending, std::chrono::milliseconds bound) {
     const CKorvaneChargerDlg& dlg = *rig->dlg;
     EXPECT_EQ(dlg.uiMode, UiMode::SelectFile);
-    EXPECT_TRUE(rig->host.timerRunning);
+    EXPECT_TRUE(rig->host.TimerRunning());
     EXPECT_TRUE(rig->host.visible[kSelectLabel]);
     EXPECT_FALSE(rig->host.visible[kSendLabel]);
     EXPECT_FALSE(rig->host.visible[kProgressText]);
@@ -46,8 +46,8 @@ class SweepTest : public ::testing::Test {
   // Painting now shows the link's states on the lamps.
   void ExpectLampsShowStates() {
     rig->dlg->OnPaint();
-    EXPECT_EQ(rig->host.usbLampLit, rig->dlg->uart.usbState == UsbState::Up);
-    EXPECT_EQ(rig->host.chargerLampLit, rig->dlg->uart.chargerState == ChargerState::Ready);
+    EXPECT_EQ(rig->host.LampLit(kUsbLamp), rig->dlg->uart.usbState == UsbState::Up);
+    EXPECT_EQ(rig->host.LampLit(kChargerLamp), rig->dlg->uart.chargerState == ChargerState::Ready);
   }
 
   // The simulator accepted exactly the first `bytes` bytes of the image, whole blocks.
@@ -85,4 +85,4 @@ class SweepTest : public ::testing::Test {
   std::unique_ptr<SweepRig> rig;
 };
 
-}  // namespace korvane::sweep
+}  // namespace korvane::testing

@@ -10,7 +10,7 @@
 #include "link/posix/device_entries.h"
 #include "util/utf.h"
 
-namespace korvane::sweep {
+namespace korvane::testing {
 namespace {
 
 using std::chrono::milliseconds;
@@ -57,10 +57,7 @@ SweepRig::SweepRig(std::vector<std::string> simArgs, Bytes image, bool quickPaus
   sim_ = std::make_unique<korvane::testing::SimProcess>(std::move(args));
   path_ = sim_->ReadLine();
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-sweep-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
-  updateFile_ = folder_ / "update.tp";
-  std::ofstream(updateFile_, std::ios::binary) << Hex(image_) << "\r\n";
+  updateFile_ = folder_.Write("update.tp", Hex(image_) + "\r\n");
 
   inventory = std::make_unique<LinuxInventory>(
       LinuxInventoryRoots{folder_ / "no-sys", folder_ / "no-dev", sim_->DevicesDir()});
@@ -68,12 +65,10 @@ SweepRig::SweepRig(std::vector<std::string> simArgs, Bytes image, bool quickPaus
   line = std::make_unique<WatchedLine>(*device, image_);
   dlg = std::make_unique<CKorvaneChargerDlg>(host, *line, quickPauses ? static_cast<Clock&>(quickClock) : realClock,
                                              *inventory);
-  host.onTimer = [this](bool running) {
-    if (running) {
-      line->EndUpdate();
-    } else {
-      line->BeginUpdate();
-    }
+  // The update stops the monitor's timer for the transfer and starts it again after.
+  host.onCall = [this](const std::string& call) {
+    if (call.starts_with("settimer " + std::to_string(kMonitorTimerId) + " ")) line->EndUpdate();
+    if (call == "killtimer " + std::to_string(kMonitorTimerId)) line->BeginUpdate();
   };
   dlg->OnInitDialog();
 }
@@ -81,10 +76,6 @@ SweepRig::SweepRig(std::vector<std::string> simArgs, Bytes image, bool quickPaus
 SweepRig::~SweepRig() {
   dlg.reset();  // releases the port before the simulator goes
   sim_.reset();
-  if (!folder_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
 }
 
 bool SweepRig::Started(std::string& why) const {
@@ -92,7 +83,7 @@ bool SweepRig::Started(std::string& why) const {
     why = "the simulator printed no path:\n" + sim_->Log();
     return false;
   }
-  if (folder_.empty()) {
+  if (!folder_.Ready()) {
     why = "no temporary folder";
     return false;
   }
@@ -104,7 +95,7 @@ void SweepRig::Tick() { dlg->OnTimer(kMonitorTimerId); }
 bool SweepRig::TickUntilReady(int maxTicks) {
   for (int i = 0; i < maxTicks; ++i) {
     Tick();
-    if (dlg->uart.chargerState == ChargerState::Ready && dlg->uart.versionPending == 0 && !host.versionText.empty()) {
+    if (dlg->uart.chargerState == ChargerState::Ready && dlg->uart.versionPending == 0 && !host.Text(kVersionText).empty()) {
       return true;
     }
   }
@@ -120,8 +111,10 @@ Ending SweepRig::Update() {
   Ending ending;
   ending.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
   ending.outcome = dlg->lastUpdateOutcome.value_or(UpdateOutcome::Failed);
-  ending.boxes.assign(host.boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), host.boxes.end());
-  if (!host.progress.empty()) ending.progress = host.progress.back();
+  const std::vector<std::string> boxes = host.BoxTexts();
+  ending.boxes.assign(boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end());
+  const std::vector<std::u16string>& progress = host.textHistory[kProgressText];
+  if (!progress.empty()) ending.progress = ToUtf8(progress.back());
   return ending;
 }
 
@@ -149,4 +142,4 @@ Bytes SweepRig::StopAndRecord() {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-}  // namespace korvane::sweep
+}  // namespace korvane::testing

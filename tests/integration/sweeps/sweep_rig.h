@@ -23,12 +23,13 @@
 #include "link/posix/linux_inventory.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
-#include "recording_host.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
 #include "support/sim_process.h"
 #include "ui/korvane_charger_dlg.h"
 #include "watched_line.h"
 
-namespace korvane::sweep {
+namespace korvane::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -87,7 +88,7 @@ class SweepRig {
 
  private:
   Bytes image_;
-  std::filesystem::path folder_;
+  TempDir folder_{"korvane-sweep"};
   std::filesystem::path updateFile_;
   std::optional<std::string> path_;
 
@@ -104,4 +105,4 @@ class SweepRig {
 // whole time-out, plus slack for a busy machine: an ending later than this is a hang.
 std::chrono::milliseconds WorstCase(int blocks, int sendsPerBlock = 1, bool closing = true);
 
-}  // namespace korvane::sweep
+}  // namespace korvane::testing

@@ -10,7 +10,7 @@
 #include "sweep_checks.h"
 #include "util/utf.h"
 
-namespace korvane::sweep {
+namespace korvane::testing {
 namespace {
 
 constexpr int kBlocks = 20;
@@ -113,8 +113,10 @@ INSTANTIATE_TEST_SUITE_P(Steps, UnplugBeforeWrite, ::testing::ValuesIn(kBeforeWr
 // closing check: the charger has the whole image, and the window says so.
 TEST_F(UnplugSweep, AfterTheLastAcknowledgementEndsInSuccess) {
   StartReady({}, ChainImage(kBlocks, kContent));
-  rig->host.onText = [this](int id, const std::u16string& text) {
-    if (id == kProgressText && text == kComplete && !unplugged_) unplugged_ = rig->Unplug();
+  const std::string completeShown = "text " + std::to_string(kProgressText) + " " + ToUtf8(kComplete);
+  rig->host.onCall = [this, completeShown, rigWatch = rig->host.onCall](const std::string& call) {
+    rigWatch(call);  // the rig's own watch on the timer stays
+    if (call == completeShown && !unplugged_) unplugged_ = rig->Unplug();
   };
   const Ending ending = rig->Update();
   ASSERT_TRUE(unplugged_);
@@ -129,4 +131,4 @@ TEST_F(UnplugSweep, AfterTheLastAcknowledgementEndsInSuccess) {
 }
 
 }  // namespace
-}  // namespace korvane::sweep
+}  // namespace korvane::testing

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-namespace korvane::sweep {
+namespace korvane::testing {
 
 std::string Describe(const Exchange& e) {
   switch (e.kind) {
@@ -126,4 +126,4 @@ Transfer WatchedLine::Read(PortHandle port, std::uint8_t* destination, std::uint
   return result;
 }
 
-}  // namespace korvane::sweep
+}  // namespace korvane::testing

@@ -14,7 +14,7 @@
 
 #include "link/serial_device.h"
 
-namespace korvane::sweep {
+namespace korvane::testing {
 
 struct Exchange {
   enum Kind { Poll, Version, Handshake, Block, Closing, Other };
@@ -86,4 +86,4 @@ class WatchedLine final : public SerialDevice {
   bool awaitingBlockReply_ = false;
 };
 
-}  // namespace korvane::sweep
+}  // namespace korvane::testing

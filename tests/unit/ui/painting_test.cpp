@@ -36,10 +36,12 @@ TEST_F(Painting, LampsAndMessageLineFollowTheTwoStates) {
     SCOPED_TRACE(::testing::Message() << "usb " << c.usb << " charger " << c.charger);
     dlg.uart.usbState = static_cast<UsbState>(c.usb);
     dlg.uart.chargerState = static_cast<ChargerState>(c.charger);
-    host.events.clear();
+    host.calls.clear();
     dlg.OnPaint();
     ++paints;
-    EXPECT_EQ(host.events, c.events);
+    std::vector<std::string> expected{"background 600x450"};  // the picture first, always
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(host.calls, expected);
     EXPECT_EQ(host.backgrounds, paints);  // the background is drawn on every paint
     EXPECT_EQ(host.iconErases, 0);
     EXPECT_FALSE(host.iconDrawnAt);

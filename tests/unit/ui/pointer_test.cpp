@@ -75,19 +75,19 @@ TEST_F(Pointer, ClicksWithOtherKeysOrButtonsDoNothingButTheHandShows) {
   host.fileChoice = u"/tmp/update.tp";
   dlg.OnLButtonDown(kMkLButton, 400, 260);
   ASSERT_EQ(dlg.uiMode, UiMode::SendData);
-  host.events.clear();
+  host.calls.clear();
   dlg.OnLButtonDown(kMkLButton | kMkShift, 400, 260);  // no update starts either
-  EXPECT_TRUE(host.events.empty());
+  EXPECT_TRUE(host.calls.empty());
   EXPECT_EQ(dlg.uiMode, UiMode::SendData);
 }
 
 TEST_F(Pointer, WhileBusyNoHandAndNoActionButTheLinkStillOpens) {
   host.fileChoice = u"/tmp/update.tp";
   dlg.SetUiMode(UiMode::Busy);
-  host.events.clear();
+  host.calls.clear();
   EXPECT_EQ(MoveAndClick(445, 395), (Effect{false, true, false}));
   EXPECT_EQ(MoveAndClick(400, 260), (Effect{false, false, false}));
-  EXPECT_EQ(host.events, std::vector<std::string>{"open-web"});
+  EXPECT_EQ(host.calls, std::vector<std::string>{"open-web"});
   EXPECT_EQ(dlg.uiMode, UiMode::Busy);
 }
 
@@ -97,7 +97,7 @@ TEST_F(Pointer, CancelledFileDialogEmptiesThePathAndKeepsTheMode) {
 
   EXPECT_TRUE(dlg.firmwarePath.empty());
   EXPECT_EQ(dlg.uiMode, UiMode::SelectFile);
-  EXPECT_EQ(host.events, std::vector<std::string>{"file-dialog"});  // no control changes
+  EXPECT_EQ(host.calls, std::vector<std::string>{"file-dialog"});  // no control changes
   ASSERT_EQ(host.fileDialogs.size(), 1u);
   const FileDialogSettings& s = host.fileDialogs.front();
   EXPECT_EQ(s.filter, u"config Files (*.tp)|*.tp");

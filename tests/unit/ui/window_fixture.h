@@ -15,7 +15,7 @@
 
 #include "fakes/call_log.h"
 #include "fakes/fake_clock.h"
-#include "fakes/fake_dialog_host.h"
+#include "support/recording_host.h"
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
 #include "support/enum_value.h"
@@ -112,7 +112,7 @@ class ProtocolFixture : public ::testing::Test {
 
   CallLog log;
   FakeClock clock{&log};
-  FakeDialogHost host{&log};
+  RecordingHost host{&log};
   FakeSerialDevice device{clock, &log};
   FakeInventory inventory;
   CKorvaneChargerDlg dlg{host, device, clock, inventory};

@@ -103,9 +103,9 @@ TEST_F(WindowInit, SetUiModeShowsExactlyOneControlAndIgnoresUnknownModes) {
   std::int32_t mode = static_cast<std::int32_t>(dlg.uiMode);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    host.events.clear();
+    host.calls.clear();
     dlg.SetUiMode(static_cast<UiMode>(c.mode));
-    EXPECT_EQ(host.events, c.events);
+    EXPECT_EQ(host.calls, c.events);
     if (!c.events.empty()) mode = c.mode;
     EXPECT_EQ(static_cast<std::int32_t>(dlg.uiMode), mode);
   }

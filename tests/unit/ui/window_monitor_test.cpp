@@ -207,7 +207,7 @@ TEST_F(MonitorTest, TickInsideVersionBoxIsSkipped) {
   SetStates(UsbState::Up, ChargerState::Ready, 1);
   charger.commandReplies[0xD7] = {0xD8};
   int nested = 0;
-  host.onMessageBox = [&](const FakeDialogHost::Box&) {
+  host.onMessageBox = [&](const RecordingHost::Box&) {
     if (nested++ == 0) dlg.OnTimer(kMonitorTimerId);
   };
   dlg.OnTimer(kMonitorTimerId);
@@ -227,7 +227,7 @@ TEST_F(MonitorTest, TickInsideDiscoveryBoxIsSkipped) {
   inventory.listAvailable = false;
   device.onlyPath = u"\\\\.\\COM3";
   int nested = 0;
-  host.onMessageBox = [&](const FakeDialogHost::Box&) {
+  host.onMessageBox = [&](const RecordingHost::Box&) {
     inventory.listAvailable = true;  // the list is back while the box is open
     if (nested++ < 3) dlg.OnTimer(kMonitorTimerId);
   };
@@ -250,7 +250,7 @@ TEST_F(MonitorTest, ConnectNeverOverwritesAHeldHandle) {
   inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
   inventory.listAvailable = false;
   device.onlyPath = u"\\\\.\\COM3";
-  host.onMessageBox = [&](const FakeDialogHost::Box&) {
+  host.onMessageBox = [&](const RecordingHost::Box&) {
     inventory.listAvailable = true;
     dlg.uart.Connect();
   };

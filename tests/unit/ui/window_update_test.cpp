@@ -14,10 +14,10 @@
 namespace korvane::testing {
 
 // Found by argument lookup from inside the standard containers' comparisons.
-bool operator==(const FakeDialogHost::Box& a, const FakeDialogHost::Box& b) {
+bool operator==(const RecordingHost::Box& a, const RecordingHost::Box& b) {
   return a.text == b.text && a.caption == b.caption && a.type == b.type;
 }
-void PrintTo(const FakeDialogHost::Box& box, std::ostream* os) {
+void PrintTo(const RecordingHost::Box& box, std::ostream* os) {
   *os << ToUtf8(box.text) << " / " << (box.caption ? ToUtf8(*box.caption) : "(no caption)")
       << " / " << box.type;
 }
@@ -28,7 +28,7 @@ constexpr const char* kHandshake = "D6 D6 D6 D7 D6";
 constexpr const char* kClosing = "D4 D4 D4 D4 D4 D4";
 constexpr const char* kTwoBlocks = "0001AA0002BBCC";  // blocks of 3 and 4 bytes, length 7
 
-using Box = FakeDialogHost::Box;
+using Box = RecordingHost::Box;
 
 Box ConfirmBox() { return {std::u16string(kInstallUpdate), std::u16string(kBoxCaption),
                            kMbOkCancel | kMbIconWarning}; }
@@ -63,7 +63,7 @@ class UpdateTest : public ProtocolFixture {
   UpdateOutcome RunPath(const std::u16string& path) {
     charger.Attach(device);
     dlg.SetUiMode(UiMode::Busy);
-    host.events.clear();
+    host.calls.clear();
     log.calls.clear();
     const UpdateOutcome outcome = dlg.RunFirmwareUpdate(path);
     EXPECT_FALSE(dlg.UpdateRunning());
@@ -71,10 +71,10 @@ class UpdateTest : public ProtocolFixture {
     return outcome;
   }
   bool Happened(const std::string& event) const {
-    return std::find(host.events.begin(), host.events.end(), event) != host.events.end();
+    return std::find(host.calls.begin(), host.calls.end(), event) != host.calls.end();
   }
   std::ptrdiff_t At(const std::string& event) const {
-    return std::find(host.events.begin(), host.events.end(), event) - host.events.begin();
+    return std::find(host.calls.begin(), host.calls.end(), event) - host.calls.begin();
   }
   std::vector<std::u16string> ProgressTexts() { return host.textHistory[kProgressText]; }
 

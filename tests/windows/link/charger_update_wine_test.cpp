@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_dialog_host.h"
+#include "support/recording_host.h"
 #include "line_peer.h"
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_inventory.h"
@@ -85,7 +85,7 @@ class ChargerUpdateOnWine : public ::testing::Test {
   std::filesystem::path scratch = FromLinux("KORVANE_TEST_SCRATCH");
   std::filesystem::path record = FromLinux("KORVANE_TEST_RECORD");
   testing::PresentDevice bridge{testing::kBridgeId};
-  testing::FakeDialogHost host;
+  testing::RecordingHost host;
   Win32SerialDevice device;
   Win32Clock clock;
   Win32Inventory inventory;
