@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 std::unique_ptr<FirmwareImage> ImageOf(const std::vector<std::uint8_t>& bytes) {
@@ -90,4 +90,4 @@ TEST(BlockChain, NoBlockFitsOutsideTheImage) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

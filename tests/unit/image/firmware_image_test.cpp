@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 // Characters as a text stream would deliver them; optionally fails after `failAfter`
@@ -116,4 +116,4 @@ TEST(UpdateFileSize, ReadErrorInTheMiddleIsReported) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

@@ -11,7 +11,7 @@
 #include "image/block_chain.h"
 #include "image/firmware_image.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ TEST_F(TextFileSourceTest, NothingIsDeliveredAfterClose) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

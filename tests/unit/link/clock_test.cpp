@@ -6,7 +6,7 @@
 
 #include "fakes/fake_clock.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 // A clock whose sleeps wake early, as a real one may: the wait must keep going.
@@ -46,4 +46,4 @@ TEST(WaitAtLeast, ZeroWaitDoesNotSleep) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

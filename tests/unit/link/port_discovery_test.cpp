@@ -9,7 +9,7 @@
 #include "fakes/fake_inventory.h"
 #include "util/utf.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 using testing::FakeInventory;
@@ -248,4 +248,4 @@ TEST_F(PortDiscoveryTest, LegacyLongIdIsReadAgainFromTheSameKey) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

@@ -13,7 +13,7 @@
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 using testing::CallLog;
@@ -412,4 +412,4 @@ TEST_F(UsbUartTest, DestructionReleasesAHeldPortOnce) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace korvane::sim {
+namespace korvane::testing {
 namespace {
+
+using namespace sim;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -345,4 +347,4 @@ TEST_F(ChargerModelTest, ShortVersionAndGarbagePolls) {
 }
 
 }  // namespace
-}  // namespace korvane::sim
+}  // namespace korvane::testing

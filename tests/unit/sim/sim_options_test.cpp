@@ -8,8 +8,10 @@
 #include "console_command.h"
 #include "line_timing.h"
 
-namespace korvane::sim {
+namespace korvane::testing {
 namespace {
+
+using namespace sim;
 
 ParsedOptions Parse(std::vector<std::string_view> args) { return ParseOptions(args); }
 
@@ -129,4 +131,4 @@ TEST(LineTiming, BytesTakeTenBitsAndQueueBehindEachOther) {
 }
 
 }  // namespace
-}  // namespace korvane::sim
+}  // namespace korvane::testing

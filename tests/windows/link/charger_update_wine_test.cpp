@@ -20,7 +20,7 @@
 #include "registry_tree.h"
 #include "ui/korvane_charger_dlg.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -134,4 +134,4 @@ TEST_F(ChargerUpdateOnWine, PulledBridgeEndsTheUpdate) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

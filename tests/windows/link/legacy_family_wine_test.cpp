@@ -16,7 +16,7 @@
 #include "recording_messages.h"
 #include "registry_tree.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 TEST(LegacyFamilyOnWine, IsRecognisedFromTheVersion) {
@@ -63,4 +63,4 @@ TEST(LegacyFamilyOnWine, LinkFindsThePortInTheDriversKeys) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

@@ -10,7 +10,7 @@
 #include "recording_messages.h"
 #include "registry_tree.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 using testing::PresentDevice;
@@ -118,4 +118,4 @@ TEST_F(DiscoveryOnWine, LegacyIdsCompareWithRegardToCase) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

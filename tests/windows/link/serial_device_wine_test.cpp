@@ -11,7 +11,7 @@
 
 #include "line_peer.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -238,4 +238,4 @@ TEST_F(PortOnWine, WriteTheLineDoesNotTakeFailsPastItsBound) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

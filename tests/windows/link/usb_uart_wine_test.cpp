@@ -15,7 +15,7 @@
 #include "recording_messages.h"
 #include "registry_tree.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 class LinkOnWine : public ::testing::Test {
@@ -118,4 +118,4 @@ TEST_F(LinkOnWine, WithoutTheBridgeNoPortIsHeld) {
 }
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

@@ -10,7 +10,7 @@
 
 #include "registry_tree.h"
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 using testing::PresentDevice;
@@ -121,4 +121,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PortNameValue,
                                            ValueCase{2, ValueRead::MoreData, 12}));
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing

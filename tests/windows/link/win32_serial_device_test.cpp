@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvane {
+namespace korvane::testing {
 namespace {
 
 TEST(Win32SerialDevice, PortThatNamesNoDeviceIsRefused) {
@@ -65,4 +65,4 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{0xFFFFFFFFu, 110, 0xFFFFFFFEu, 0xFFFFFFFEu}));
 
 }  // namespace
-}  // namespace korvane
+}  // namespace korvane::testing
