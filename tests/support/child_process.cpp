@@ -17,14 +17,14 @@
 extern char** environ;
 
 namespace korvane::testing {
-namespace {
-
 using SteadyClock = std::chrono::steady_clock;
 
 int RemainingMs(SteadyClock::time_point deadline) {
   const auto left = std::chrono::duration_cast<milliseconds>(deadline - SteadyClock::now()).count();
   return static_cast<int>(std::max<long long>(0, left));
 }
+
+namespace {
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);

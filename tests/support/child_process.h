@@ -22,6 +22,9 @@ namespace korvane::testing {
 
 using std::chrono::milliseconds;
 
+// What is left of the time to `deadline`, as poll() takes it; 0 once it has passed.
+int RemainingMs(std::chrono::steady_clock::time_point deadline);
+
 enum class ChildInput { Null, Pipe, Terminal };
 enum class ChildOutput { Pipe, Terminal };  // Terminal needs ChildInput::Terminal
 enum class ChildErrors { Pipe, File, Output };

@@ -20,11 +20,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-int RemainingMs(SteadyClock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<milliseconds>(deadline - SteadyClock::now()).count();
-  return static_cast<int>(std::max<long long>(0, left));
-}
-
 speed_t SpeedCode(int baud) {
   switch (baud) {
     case 1200:

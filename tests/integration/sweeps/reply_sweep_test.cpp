@@ -129,14 +129,7 @@ TEST_P(SpoiledUpdateReply, EndsAsItsTextSays) {
   rig->line->SpoilReply(c.at, c.spoil);
   const Ending ending = rig->Update();
 
-  if (c.message.empty()) {
-    EXPECT_EQ(ending.outcome, UpdateOutcome::Succeeded);
-    EXPECT_EQ(ending.boxes, std::vector<std::string>{kInstall});
-    EXPECT_EQ(ending.progress, ToUtf8(kUpdatedSuccessfully));
-  } else {
-    EXPECT_EQ(ending.outcome, UpdateOutcome::Failed);
-    EXPECT_EQ(ending.boxes, (std::vector<std::string>{kInstall, ToUtf8(c.message)}));
-  }
+  ExpectEndedWith(ending, c.message);
   ExpectSoundEnding(ending, WorstCase(c.acceptedBlocks + 1, c.sends));
   EXPECT_EQ(rig->line->acceptedBlocks(), c.acceptedBlocks);
   EXPECT_EQ(rig->line->blocksWritten(), c.acceptedBlocks + (c.message.empty() ? 0 : c.sends));
@@ -172,13 +165,7 @@ TEST_P(SimulatorFault, EndsAsItsTextSays) {
   const SimFaultCase& c = GetParam();
   StartReady(c.args, ChainImage(kBlocks, kContent), /*quickPauses=*/true);
   const Ending ending = rig->Update();
-  if (c.message.empty()) {
-    EXPECT_EQ(ending.outcome, UpdateOutcome::Succeeded);
-    EXPECT_EQ(ending.progress, ToUtf8(kUpdatedSuccessfully));
-  } else {
-    EXPECT_EQ(ending.outcome, UpdateOutcome::Failed);
-    EXPECT_EQ(ending.boxes, (std::vector<std::string>{kInstall, ToUtf8(c.message)}));
-  }
+  ExpectEndedWith(ending, c.message);
   ExpectSoundEnding(ending, WorstCase(c.acceptedBlocks + 1, c.sends));
   EXPECT_EQ(rig->line->acceptedBlocks(), c.acceptedBlocks);
   ExpectStatesAsBefore();

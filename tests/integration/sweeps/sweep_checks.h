@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/update_texts.h"
 #include "sweep_rig.h"
+#include "util/utf.h"
 
 namespace korvane::testing {
 
@@ -27,6 +29,19 @@ class SweepTest : public ::testing::Test {
     rig = std::make_unique<SweepRig>(std::move(simArgs), std::move(image), quickPauses);
     std::string why;
     ASSERT_TRUE(rig->Started(why)) << why;
+  }
+
+  // The update ended as `message` says: in success when it is empty, else with that
+  // failure box after the question.
+  static void ExpectEndedWith(const Ending& ending, std::u16string_view message) {
+    if (message.empty()) {
+      EXPECT_EQ(ending.outcome, UpdateOutcome::Succeeded);
+      EXPECT_EQ(ending.boxes, std::vector<std::string>{kInstall});
+      EXPECT_EQ(ending.progress, ToUtf8(kUpdatedSuccessfully));
+    } else {
+      EXPECT_EQ(ending.outcome, UpdateOutcome::Failed);
+      EXPECT_EQ(ending.boxes, (std::vector<std::string>{kInstall, ToUtf8(message)}));
+    }
   }
 
   // The window is ready for the next attempt and nothing outside the image was sent.

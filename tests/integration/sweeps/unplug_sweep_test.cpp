@@ -91,14 +91,7 @@ TEST_P(UnplugBeforeWrite, EndsWithTheStepsMessage) {
   const Ending ending = rig->Update();
   ASSERT_TRUE(unplugged_);
 
-  if (c.message.empty()) {
-    EXPECT_EQ(ending.outcome, UpdateOutcome::Succeeded);
-    EXPECT_EQ(ending.boxes, std::vector<std::string>{kInstall});
-    EXPECT_EQ(ending.progress, ToUtf8(kUpdatedSuccessfully));
-  } else {
-    EXPECT_EQ(ending.outcome, UpdateOutcome::Failed);
-    EXPECT_EQ(ending.boxes, (std::vector<std::string>{kInstall, ToUtf8(c.message)}));
-  }
+  ExpectEndedWith(ending, c.message);
   ExpectSoundEnding(ending, WorstCase(c.acceptedBlocks + 1));
   EXPECT_EQ(rig->line->acceptedBlocks(), c.acceptedBlocks);
   ExpectLinkLostOnNextTick();
