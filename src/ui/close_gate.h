@@ -1,7 +1,6 @@
-// The one rule every desktop shell follows when asked to close: never while a handler of
-// the window object runs (an update above all, which lets messages through and so may
-// see the close request arrive inside it). The close waits, and happens once the
-// outermost handler has returned. Each shell routes every handler through Run.
+// The rule every desktop shell follows when asked to close: never while a handler of the
+// window object runs (an update lets messages through, so the request may arrive inside
+// it); the close waits until the outermost handler has returned.
 #pragma once
 
 #include <utility>
@@ -10,8 +9,7 @@ namespace korvane {
 
 class CloseGate {
  public:
-  // Runs one handler. True when a close held back meanwhile is due now: the shell then
-  // closes the window.
+  // Runs one handler; true when a close held back meanwhile is due now.
   template <typename Handler>
   bool Run(Handler&& handler) {
     ++depth_;
@@ -19,8 +17,7 @@ class CloseGate {
     return --depth_ == 0 && std::exchange(closePending_, false);
   }
 
-  // True when the window may close at once; otherwise the close is held back. An update
-  // started outside a routed handler counts as a running handler too.
+  // True when the window may close at once; otherwise the close is held back.
   bool RequestClose(bool updateRunning) {
     if (depth_ == 0 && !updateRunning) return true;
     closePending_ = true;

@@ -53,7 +53,6 @@ enum class UpdatePhase {
 
 // Where a running update stands, for hosts that show more than the progress text.
 struct UpdateProgress {
-  bool running = false;
   UpdatePhase phase = UpdatePhase::Idle;
   std::int32_t acknowledgedBytes = 0;
   std::int32_t length = 0;
@@ -93,7 +92,7 @@ class CKorvaneChargerDlg {
 
   // State, for hosts.
   // True while a firmware update runs: a host that is asked to close waits for it.
-  bool UpdateRunning() const { return progress.running; }
+  bool UpdateRunning() const { return progress.phase != UpdatePhase::Idle; }
   // The bridge's port is open and the USB lamp lit.
   bool LinkUp() const;
   // The charger answered ready on a working link and the tick that reads its version has

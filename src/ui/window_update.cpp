@@ -43,13 +43,9 @@ class RunningMark {
  public:
   explicit RunningMark(UpdateProgress& progress) : progress_(progress) {
     progress_ = UpdateProgress{};
-    progress_.running = true;
     progress_.phase = UpdatePhase::Preparing;
   }
-  ~RunningMark() {
-    progress_.running = false;
-    progress_.phase = UpdatePhase::Idle;
-  }
+  ~RunningMark() { progress_.phase = UpdatePhase::Idle; }
   RunningMark(const RunningMark&) = delete;
   RunningMark& operator=(const RunningMark&) = delete;
 

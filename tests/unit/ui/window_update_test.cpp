@@ -258,7 +258,7 @@ TEST_F(UpdateTest, ProgressAndSuccessSequence) {
                                  u"Updated Successfully!"}));
   ASSERT_EQ(atPump.size(), 3u);
   for (std::size_t i = 0; i < atPump.size(); ++i) {
-    EXPECT_TRUE(atPump[i].running);
+    EXPECT_EQ(atPump[i].phase, UpdatePhase::Transferring);
     EXPECT_EQ(atPump[i].acknowledgedBytes, static_cast<std::int32_t>(i * 100));
     EXPECT_EQ(atPump[i].length, 250);
   }
