@@ -147,5 +147,30 @@ TEST_F(PointerInOrder, ChosenFileIsSentOnTheNextClickThenTheWindowSelectsAgain) 
   EXPECT_EQ(dlg.uiMode, UiMode::SelectFile);
 }
 
+// What the keyboard and the command line use: the same as a plain click on the action
+// area, both when it opens the file dialog and while an update owns the window.
+TEST_F(SequenceTest, ActivateActionDoesWhatAClickOnTheActionAreaDoes) {
+  Start();
+  host.fileChoice = u"/tmp/update.tp";
+  for (const UiMode mode : {UiMode::SelectFile, UiMode::Busy}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    dlg.SetUiMode(mode);
+    dlg.firmwarePath.clear();
+    host.calls.clear();
+    dlg.ActivateAction();
+    const std::vector<std::string> byAction = host.calls;
+    const UiMode modeAfterAction = dlg.uiMode;
+    const std::u16string pathAfterAction = dlg.firmwarePath;
+
+    dlg.SetUiMode(mode);
+    dlg.firmwarePath.clear();
+    host.calls.clear();
+    dlg.OnLButtonDown(kMkLButton, 400, 260);
+    EXPECT_EQ(host.calls, byAction);
+    EXPECT_EQ(dlg.uiMode, modeAfterAction);
+    EXPECT_EQ(dlg.firmwarePath, pathAfterAction);
+  }
+}
+
 }  // namespace
 }  // namespace korvane::testing

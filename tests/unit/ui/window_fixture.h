@@ -79,9 +79,9 @@ inline std::string Sent(const FakeSerialDevice& device) {
   return out;
 }
 
-class ProtocolFixture : public ::testing::Test {
+class ChargerWindowFixture : public ::testing::Test {
  protected:
-  ProtocolFixture() { dlg.indicatorArea = kIndicatorArea; }
+  ChargerWindowFixture() { dlg.indicatorArea = kIndicatorArea; }
 
   // The port as Connect leaves it after a successful open.
   void OpenPort() {

@@ -6,7 +6,7 @@
 namespace korvane::testing {
 namespace {
 
-class MonitorTest : public ProtocolFixture {
+class MonitorTest : public ChargerWindowFixture {
  protected:
   void SetUp() override { charger.Attach(device); }
   int Invalidations() const {
@@ -122,6 +122,10 @@ TEST_F(MonitorTest, ReadyChargerIsAnnouncedOnceAndItsVersionReadOnce) {
     EXPECT_EQ(Value(dlg.uart.chargerState), state[tick]);
     EXPECT_EQ(Invalidations(), invalidations[tick]);
     EXPECT_EQ(Sent(device), sent[tick]);
+    // What hosts wait for: the link from the first tick, the charger once its version
+    // has been read.
+    EXPECT_TRUE(dlg.LinkUp());
+    EXPECT_EQ(dlg.ChargerReady(), tick >= 2);
   }
   EXPECT_EQ(host.textHistory[kVersionText], std::vector<std::u16string>{u"V 1.05-C"});
   EXPECT_EQ(dlg.uart.failedPolls, 0);

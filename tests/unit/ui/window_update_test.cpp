@@ -44,7 +44,7 @@ std::string BlockDigits(int size) {
   return head + std::string(static_cast<std::size_t>(size - 2) * 2, '5');
 }
 
-class UpdateTest : public ProtocolFixture {
+class UpdateTest : public ChargerWindowFixture {
  protected:
   UpdateTest() {
     OpenPort();
