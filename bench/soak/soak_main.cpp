@@ -27,9 +27,9 @@
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "protocol/update_texts.h"
+#include "support/recording_host.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "support/recording_host.h"
 #include "ui/korvane_charger_dlg.h"
 #include "util/utf.h"
 

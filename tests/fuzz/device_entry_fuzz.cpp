@@ -28,6 +28,7 @@
 #include "link/port_discovery.h"
 #include "link/posix/device_entries.h"
 #include "link/posix/linux_inventory.h"
+#include "support/temp_dir.h"
 
 namespace korvane::testing {
 namespace {
@@ -54,28 +55,6 @@ void CheckEntry(std::string_view text, const DeviceEntry& entry) {
   FUZZ_CHECK(again->path == entry.path);
 }
 
-// A private directory for the entry file, removed at exit.
-class EntryDirectory {
- public:
-  EntryDirectory() {
-    char pattern[] = "/tmp/korvane-fuzz-entries-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    dir_ = pattern;
-    ::chmod(dir_.c_str(), 0700);
-  }
-  ~EntryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  EntryDirectory(const EntryDirectory&) = delete;
-  EntryDirectory& operator=(const EntryDirectory&) = delete;
-  const std::filesystem::path& path() const { return dir_; }
-  std::filesystem::path Empty() const { return dir_ / "empty"; }  // no sysfs, no /dev
-
- private:
-  std::filesystem::path dir_;
-};
-
 class NoMessages final : public MessageSink {
  public:
   void ShowMessage(std::u16string_view) override { ++shown; }
@@ -83,8 +62,8 @@ class NoMessages final : public MessageSink {
 };
 
 // The entry as the Linux inventory lists it, and what port discovery makes of it.
-void CheckDiscovery(const EntryDirectory& directory, const std::optional<DeviceEntry>& listed) {
-  LinuxInventory inventory(LinuxInventoryRoots{directory.Empty(), directory.Empty(), directory.path()});
+void CheckDiscovery(const TempDir& directory, const std::optional<DeviceEntry>& listed) {
+  LinuxInventory inventory(LinuxInventoryRoots{directory / "empty", directory / "empty", directory.path()});
   NoMessages messages;
   PortDiscovery discovery(inventory, messages);
   const std::int32_t number = discovery.FindPortNumber();
@@ -99,7 +78,7 @@ void CheckDiscovery(const EntryDirectory& directory, const std::optional<DeviceE
 }
 
 void CheckDirectoryRead(std::string_view text, const std::optional<DeviceEntry>& parsed) {
-  static EntryDirectory directory;
+  static TempDir directory("korvane-fuzz-entries");  // no sysfs, no /dev inside
   const auto file = directory.path() / "fuzz.device";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -21,12 +21,13 @@
 #include <thread>
 
 #include "fakes/fake_clock.h"
-#include "support/recording_host.h"
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
 #include "image/firmware_image.h"
 #include "image/text_file_source.h"
 #include "protocol/update_texts.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
 #include "ui/korvane_charger_dlg.h"
 #include "util/utf.h"
 
@@ -64,22 +65,18 @@ std::optional<int> RunBounded(const std::function<int()>& body) {
 class UpdateFileKinds : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-kinds-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    ASSERT_TRUE(folder_.Ready());
     fifo_ = folder_ / "update.tp";
     ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
     std::filesystem::create_directory(folder_ / "folder.tp");
   }
   void TearDown() override {
     if (writer_ >= 0) ::close(writer_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
   // Someone holds the FIFO open for writing and never writes.
   void HoldWriter() { writer_ = ::open(fifo_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC); }
 
-  std::filesystem::path folder_;
+  TempDir folder_{"korvane-kinds"};
   std::filesystem::path fifo_;
   int writer_ = -1;
 };

@@ -24,8 +24,8 @@
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "support/recording_host.h"
-#include "support/temp_dir.h"
 #include "support/sim_process.h"
+#include "support/temp_dir.h"
 #include "ui/korvane_charger_dlg.h"
 #include "watched_line.h"
 

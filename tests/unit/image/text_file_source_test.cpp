@@ -10,6 +10,7 @@
 
 #include "image/block_chain.h"
 #include "image/firmware_image.h"
+#include "support/temp_dir.h"
 
 namespace korvane::testing {
 namespace {
@@ -19,25 +20,9 @@ namespace fs = std::filesystem;
 // A private folder of real files, removed afterwards.
 class TextFileSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A new folder of a random name (the tests also run on Windows, which has no mkdtemp).
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
-      const fs::path candidate =
-          fs::temp_directory_path() / ("korvane-tp-" + std::to_string(random()));
-      std::error_code error;
-      if (fs::create_directory(candidate, error)) dir_ = candidate;
-    }
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void SetUp() override { ASSERT_TRUE(dir_.Ready()); }
   fs::path Write(const std::string& bytes) {
-    const fs::path path = dir_ / ("update" + std::to_string(files_++) + ".tp");
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return dir_.Write("update" + std::to_string(files_++) + ".tp", bytes);
   }
   // Everything the source delivers, asking for `chunk` characters at a time.
   static std::string Drain(TextFileSource& source, std::size_t chunk) {
@@ -50,7 +35,7 @@ class TextFileSourceTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  TempDir dir_{"korvane-tp"};
   int files_ = 0;
 };
 
@@ -119,7 +104,7 @@ TEST_F(TextFileSourceTest, FailedReadIsReportedNotTakenAsTheEnd) {
 
 // Only a plain file is read: a folder is turned away by the kind of what was opened.
 TEST_F(TextFileSourceTest, FolderIsNotAFile) {
-  TextFileSource source(dir_);
+  TextFileSource source(dir_.path());
   EXPECT_FALSE(source.IsOpen());
   EXPECT_EQ(source.Status(), FileOpenStatus::NotRegularFile);
 }

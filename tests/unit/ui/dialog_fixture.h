@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_clock.h"
-#include "support/recording_host.h"
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
+#include "support/recording_host.h"
 #include "ui/korvane_charger_dlg.h"
 
 namespace korvane::testing {

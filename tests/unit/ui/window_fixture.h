@@ -15,10 +15,10 @@
 
 #include "fakes/call_log.h"
 #include "fakes/fake_clock.h"
-#include "support/recording_host.h"
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
 #include "support/enum_value.h"
+#include "support/recording_host.h"
 #include "support/temp_dir.h"
 #include "ui/korvane_charger_dlg.h"
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "support/recording_host.h"
 #include "line_peer.h"
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_inventory.h"
 #include "link/win32/win32_serial_device.h"
 #include "protocol/update_texts.h"
 #include "registry_tree.h"
+#include "support/recording_host.h"
 #include "ui/korvane_charger_dlg.h"
 
 namespace korvane::testing {
