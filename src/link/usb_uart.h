@@ -29,8 +29,8 @@ inline constexpr std::uint32_t kQuietFloorMs = 20;
 // However long a charger keeps talking, the wait for quiet ends after this.
 inline constexpr std::uint32_t kSettleLimitMs = 500;
 
-// Results of the link's operations, one type per family, with the values the charger's
-// tools have always used.
+// Results of the link's operations, one type per family. The numbers are fixed: tables of
+// cases and logs list them.
 enum class SendResult : std::int32_t { Ok = 0, Failed = 1 };  // SendCommand, SendBlock
 enum class ReceiveResult : std::int32_t {
   Ok = 0,        // every byte asked for arrived
@@ -77,10 +77,12 @@ class UsbUart {
   // How long the line must stay silent to count as quiet at the current speed.
   std::uint32_t QuietTimeMs() const;
 
+  // The monitor's record of the link and the charger; the link itself never reads it.
   UsbState usbState = UsbState::Down;
   ChargerState chargerState = ChargerState::Unknown;
-  std::int32_t portOpen = 0;
   std::int32_t versionPending = 0;
+  // The port's own state.
+  std::int32_t portOpen = 0;
   std::array<std::uint8_t, 250> rxBuffer{};
   std::array<std::uint8_t, 7> versionInfo{};
   std::int32_t baudRate = kFastBaud;
