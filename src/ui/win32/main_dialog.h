@@ -14,7 +14,7 @@ struct MainDialog {
   Win32DialogHost& host;
   // Handlers of the window object may run a firmware update and let messages through
   // while it runs; a close asked for meanwhile waits for them.
-  CloseGate closeGate;
+  CloseGate closeGate{};
   INT_PTR closeResult = IDCANCEL;  // the id the held-back close ends the dialog with
 };
 
