@@ -151,7 +151,7 @@ TEST_F(MainDialogTest, PaintsShowTheStatesWithoutHoldingMorePictures) {
     heldAfterFirst = harness.host.PictureLoads() - harness.host.PictureReleases();
     gdiAfterFirst = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     for (int i = 0; i < 1000; ++i) {
-      uart.usbState = (i % 2) * UsbState::Up;
+      uart.usbState = (i % 2 == 1) ? UsbState::Up : UsbState::Down;
       uart.chargerState = (i % 3 == 0) ? ChargerState::Ready : ChargerState::Unknown;
       PaintNow(window);
     }
