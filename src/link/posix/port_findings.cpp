@@ -62,8 +62,9 @@ std::string AccessFix(const MachineView& view, const NodeAccess& access, const s
                           "this computer's own screen: replug the charger while logged in there"
                         : "Install the project's udev rule, then replug the charger: " +
                               std::string(kInstallUdevRuleCommand);
-  // Joining the node's group helps only when the group may read and write it.
-  if (((access.mode >> 3) & 6) == 6 && access.group != 0) {
+  // Joining the node's group helps only when the group may read and write it (and is not
+  // root's own).
+  if (((access.mode >> 3) & 6) == 6 && groupName != "root") {
     fix += "; or join group " + groupName + ": sudo usermod -aG " + groupName + " " + name +
            ", then log out and back in";
   }
