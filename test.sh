@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Linux build (with AddressSanitizer and
 # UndefinedBehaviorSanitizer) through CTest, then the Windows builds and their tests
-# under Wine, then short fuzzing runs.
+# under Wine, then short fuzzing runs, then the packages (built and checked; installed
+# and removed again when run as root).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,7 +12,7 @@ cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_S
 cmake --build build/linux
 ctest --test-dir build/linux --output-on-failure --timeout 600 -j2
 
-for part in scripts/test-windows.sh scripts/test-fuzz.sh; do
+for part in scripts/test-windows.sh scripts/test-fuzz.sh scripts/test-package.sh; do
   if [ -x "$part" ]; then
     "$part"
   fi

@@ -7,6 +7,7 @@
 #include "link/posix/node_access.h"
 #include "link/posix/proc_scan.h"
 #include "link/posix/udev_rules.h"
+#include "util/cat.h"
 
 namespace korvane {
 namespace {
@@ -75,7 +76,7 @@ std::string HolderList(const std::vector<ProcessInfo>& holders) {
   std::string list;
   for (const ProcessInfo& p : holders) {
     if (!list.empty()) list += ", ";
-    list += "pid " + std::to_string(p.pid) + " (" + p.command + ")";
+    list += Cat("pid ", std::to_string(p.pid), " (", p.command, ")");
   }
   return list;
 }
@@ -90,11 +91,11 @@ Finding AccessFinding(const MachineView& view, const std::string& node) {
   const auto groups = ReadGroupFile(view.Under("/etc/group"));
   const std::string groupName = GroupName(groups, access.group);
   if (access.Allowed()) {
-    return {"access", Verdict::Ok, "you can open " + node + " (" + HowAllowed(access, groupName) + ")", ""};
+    return {"access", Verdict::Ok, Cat("you can open ", node, " (", HowAllowed(access, groupName), ")"), ""};
   }
-  std::string text = "you (" + UserName(view.user) + ") cannot open " + node + ": it belongs to " +
-                     UserNameOf(view.Under("/etc/passwd"), access.owner) + ":" + groupName +
-                     " with mode " + Octal(access.mode);
+  std::string text = Cat("you (", UserName(view.user), ") cannot open ", node, ": it belongs to ",
+                         UserNameOf(view.Under("/etc/passwd"), access.owner), ":", groupName, " with mode ",
+                         Octal(access.mode));
   if (!view.user.InGroup(access.group)) text += ", and you are not in group " + groupName;
   if (access.hasAcl) text += "; no access list entry lets you in";
   return {"access", Verdict::Problem, text, AccessFix(view, access, groupName)};
@@ -103,10 +104,10 @@ Finding AccessFinding(const MachineView& view, const std::string& node) {
 Finding HolderFinding(const MachineView& view, const std::string& node) {
   const NodeHolders scan = HoldersOf(view.Under("/proc"), node);
   if (scan.holders.empty()) {
-    std::string text = "no other program has " + node + " open";
+    std::string text = Cat("no other program has ", node, " open");
     if (scan.unreadable > 0) {
-      text += " (of the programs this user may look at; " + std::to_string(scan.unreadable) +
-              " others were not checked)";
+      text += Cat(" (of the programs this user may look at; ", std::to_string(scan.unreadable),
+                  " others were not checked)");
     }
     return {"holder", Verdict::Ok, text, ""};
   }
@@ -114,12 +115,11 @@ Finding HolderFinding(const MachineView& view, const std::string& node) {
   std::string pids;
   for (const ProcessInfo& p : scan.holders) {
     someoneElses = someoneElses || p.uid != view.user.uid;
-    pids += " " + std::to_string(p.pid);
+    pids += Cat(" ", std::to_string(p.pid));
   }
-  const std::string kill = (someoneElses && view.user.uid != 0 ? "sudo kill" : "kill") + pids;
-  return {"holder", Verdict::Problem,
-          node + " is held by another program: " + HolderList(scan.holders),
-          "Close that program (or end it: " + kill + "), then try again"};
+  const std::string kill = Cat(someoneElses && view.user.uid != 0 ? "sudo kill" : "kill", pids);
+  return {"holder", Verdict::Problem, Cat(node, " is held by another program: ", HolderList(scan.holders)),
+          Cat("Close that program (or end it: ", kill, "), then try again")};
 }
 
 std::optional<Finding> ExplainPortRefusal(const MachineView& view, const std::string& node) {

@@ -9,6 +9,8 @@
 #include <set>
 #include <system_error>
 
+#include "util/cat.h"
+
 namespace korvane {
 namespace {
 
@@ -44,7 +46,7 @@ std::string CommandLine(const fs::path& processDir) {
   while (!text.empty() && text.back() == '\0') text.pop_back();
   std::replace(text.begin(), text.end(), '\0', ' ');
   // Kernel threads have no command line; their name stands in.
-  return text.empty() ? "[" + FirstLine(processDir / "comm") + "]" : text;
+  return text.empty() ? Cat("[", FirstLine(processDir / "comm"), "]") : text;
 }
 
 // "/dev/pts/7" gives 7.

@@ -90,8 +90,10 @@ void ConsoleHost::DrawProgressBar() {
   std::string line;
   if (width >= kNarrowestBar) {
     const auto filled = static_cast<int>(done * width / total);
-    line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-           std::string(static_cast<std::size_t>(width - filled), '.') + "] ";
+    // Appended piece by piece: a chain of + starting at "[" trips a false overlap warning
+    // of GCC 12 at -O3.
+    line.append("[").append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(width - filled), '.').append("] ");
   }
   line += figures;
   // Blank whatever a longer previous line left behind.

@@ -14,6 +14,7 @@
 #include "link/posix/udev_database.h"
 #include "link/posix/udev_rules.h"
 #include "link/posix/usb_sysfs.h"
+#include "util/cat.h"
 #include "util/utf.h"
 
 namespace korvane {
@@ -108,7 +109,7 @@ Finding DriverFinding(const MachineView& view, const Bridge& bridge) {
   if (*driver == "usbfs") {
     return {"driver", Verdict::Problem,
             "a program has claimed the bridge directly (driver usbfs), so no serial port appears",
-            "Usually brltty: see its line below; then " + std::string(kReplug)};
+            Cat("Usually brltty: see its line below; then ", kReplug)};
   }
   return {"driver", Verdict::Problem, "the bridge is bound to " + *driver + " instead of " + kBridgeDriver,
           std::string("Unbind it or remove that driver, load ") + kBridgeDriver + " (sudo modprobe " +
@@ -150,7 +151,7 @@ Finding BrlttyFinding(const MachineView& view, const Bridge& bridge) {
     installed = true;
     if (ClaimsBridge(file.location)) claiming.push_back(file);
   }
-  const std::string runningText = running.empty() ? "" : ", running (pid " + PidList(running) + ")";
+  const std::string runningText = running.empty() ? "" : Cat(", running (pid ", PidList(running), ")");
   if (claiming.empty()) {
     if (!installed && running.empty()) return {"brltty", Verdict::Ok, "brltty is not installed", ""};
     return {"brltty", Verdict::Ok,
@@ -160,7 +161,7 @@ Finding BrlttyFinding(const MachineView& view, const Bridge& bridge) {
   Finding finding{"brltty", Verdict::Problem,
                   std::string("brltty's udev rule ") + rule.path + " claims " + kBridgeIds +
                       " for a braille display and takes the bridge's serial port away" +
-                      (running.empty() ? "" : "; brltty is running (pid " + PidList(running) + ")"),
+                      (running.empty() ? "" : Cat("; brltty is running (pid ", PidList(running), ")")),
                   "If no braille display is used here: sudo apt remove brltty; otherwise switch its rule "
                   "off: sudo ln -s /dev/null /etc/udev/rules.d/" +
                       rule.name + " && sudo udevadm control --reload. Then " + kReplug};
@@ -188,7 +189,7 @@ bool MarkedIgnore(const MachineView& view, const Bridge& bridge) {
 Finding ModemManagerFinding(const MachineView& view, const Bridge& bridge) {
   const auto running = ProcessesNamed(view.Under("/proc"), "ModemManager");
   if (running.empty()) return {"modemmanager", Verdict::Ok, "ModemManager is not running", ""};
-  const std::string pids = "ModemManager is running (pid " + PidList(running) + ")";
+  const std::string pids = Cat("ModemManager is running (pid ", PidList(running), ")");
   switch (bridge.kind) {
     case Bridge::Kind::Simulated:
       return {"modemmanager", Verdict::Ok, pids + "; it leaves pseudo-terminals alone", ""};
@@ -240,7 +241,7 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 
 Finding ChargerFinding(const Bridge& bridge, const ChargerPoll& poll) {
   const StatusPollResult result = poll(PortNode{bridge.node, bridge.kind == Bridge::Kind::Simulated});
-  const std::string at = " at " + std::to_string(result.baud) + " baud";
+  const std::string at = Cat(" at ", std::to_string(result.baud), " baud");
   switch (result.outcome) {
     case StatusPollResult::Outcome::Ready:
       return {"charger", Verdict::Ok, "a charger in update mode answers the status poll" + at, ""};
