@@ -21,8 +21,10 @@ fs::path DeviceDir(const fs::path& sysRoot, const std::string& device) {
 std::optional<std::string> InterfaceDriver(const fs::path& sysRoot, const std::string& device) {
   std::vector<fs::path> interfaces;
   std::error_code ec;
-  for (fs::directory_iterator it(DeviceDir(sysRoot, device), ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().rfind(device + ":", 0) == 0) interfaces.push_back(it->path());
+  for (fs::directory_iterator it(DeviceDir(sysRoot, device), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().rfind(device + ":", 0) == 0)
+      interfaces.push_back(it->path());
   }
   std::sort(interfaces.begin(), interfaces.end());
   if (interfaces.empty()) return std::nullopt;

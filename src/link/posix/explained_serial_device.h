@@ -49,8 +49,8 @@ class ExplainedSerialDevice final : public SerialDevice {
   PortTable& nodes_;
   MachineView view_;
   MessageSink* messages_ = nullptr;
-  std::set<std::string> shown_;   // the causes told since the port last opened
-  std::uint32_t refusals_ = 0;    // in a row
+  std::set<std::string> shown_;  // the causes told since the port last opened
+  std::uint32_t refusals_ = 0;   // in a row
 };
 
 }  // namespace korvane

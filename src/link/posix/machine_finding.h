@@ -16,8 +16,8 @@ enum class Verdict {
 struct Finding {
   std::string check;  // a short name: "bridge", "access", "brltty" ...
   Verdict verdict = Verdict::Ok;
-  std::string text;   // what was found, one line
-  std::string fix;    // for warnings and problems: the command or step that fixes it
+  std::string text;  // what was found, one line
+  std::string fix;   // for warnings and problems: the command or step that fixes it
 };
 
 }  // namespace korvane

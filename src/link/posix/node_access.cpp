@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-
 namespace korvane {
 namespace {
 
@@ -31,21 +30,25 @@ std::optional<std::string> ReadAclAttribute(const std::filesystem::path& node) {
 
 // The kernel's order: owner, named user, owning and named groups, others. An entry that
 // matches decides, except that among the groups any one that grants is enough.
-AccessRoute AclRoute(const std::vector<AclEntry>& acl, const struct stat& st, const UserIdentity& user) {
+AccessRoute AclRoute(const std::vector<AclEntry>& acl, const struct stat& st,
+                     const UserIdentity& user) {
   unsigned mask = 7;
   for (const AclEntry& e : acl)
     if (e.tag == kMask) mask = e.perm;
   for (const AclEntry& e : acl)
-    if (e.tag == kUserObj && st.st_uid == user.uid) return ReadWrite(e.perm) ? AccessRoute::Owner : AccessRoute::None;
+    if (e.tag == kUserObj && st.st_uid == user.uid)
+      return ReadWrite(e.perm) ? AccessRoute::Owner : AccessRoute::None;
   for (const AclEntry& e : acl)
-    if (e.tag == kUser && e.id == user.uid) return ReadWrite(e.perm & mask) ? AccessRoute::AclUser : AccessRoute::None;
+    if (e.tag == kUser && e.id == user.uid)
+      return ReadWrite(e.perm & mask) ? AccessRoute::AclUser : AccessRoute::None;
   bool groupMatched = false;
   for (const AclEntry& e : acl) {
     const bool matches = (e.tag == kGroupObj && user.InGroup(st.st_gid)) ||
                          (e.tag == kGroup && user.InGroup(static_cast<gid_t>(e.id)));
     if (!matches) continue;
     groupMatched = true;
-    if (ReadWrite(e.perm & mask)) return e.tag == kGroupObj ? AccessRoute::Group : AccessRoute::AclGroup;
+    if (ReadWrite(e.perm & mask))
+      return e.tag == kGroupObj ? AccessRoute::Group : AccessRoute::AclGroup;
   }
   if (groupMatched) return AccessRoute::None;
   for (const AclEntry& e : acl)
@@ -54,8 +57,10 @@ AccessRoute AclRoute(const std::vector<AclEntry>& acl, const struct stat& st, co
 }
 
 AccessRoute ModeRoute(const struct stat& st, const UserIdentity& user) {
-  if (st.st_uid == user.uid) return ReadWrite((st.st_mode >> 6) & 7) ? AccessRoute::Owner : AccessRoute::None;
-  if (user.InGroup(st.st_gid)) return ReadWrite((st.st_mode >> 3) & 7) ? AccessRoute::Group : AccessRoute::None;
+  if (st.st_uid == user.uid)
+    return ReadWrite((st.st_mode >> 6) & 7) ? AccessRoute::Owner : AccessRoute::None;
+  if (user.InGroup(st.st_gid))
+    return ReadWrite((st.st_mode >> 3) & 7) ? AccessRoute::Group : AccessRoute::None;
   return ReadWrite(st.st_mode & 7) ? AccessRoute::Others : AccessRoute::None;
 }
 
@@ -69,7 +74,8 @@ std::optional<std::vector<AclEntry>> ParseAcl(const std::string& attribute) {
   std::vector<AclEntry> entries;
   for (std::size_t at = 4; at < attribute.size(); at += 8) {
     entries.push_back({static_cast<std::uint16_t>(Little(bytes + at, 2)),
-                       static_cast<std::uint16_t>(Little(bytes + at + 2, 2)), Little(bytes + at + 4, 4)});
+                       static_cast<std::uint16_t>(Little(bytes + at + 2, 2)),
+                       Little(bytes + at + 4, 4)});
   }
   return entries;
 }

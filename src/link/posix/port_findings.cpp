@@ -45,8 +45,8 @@ std::string HowAllowed(const NodeAccess& access, const std::string& groupName) {
   return {};
 }
 
-std::string AccessFix(const MachineView& view, const NodeAccess& access, const std::string& groupName) {
-  const auto groups = ReadGroupFile(view.Under("/etc/group"));
+std::string AccessFix(const MachineView& view, const NodeAccess& access,
+                      const std::vector<GroupEntry>& groups, const std::string& groupName) {
   const auto group = FindGroup(groups, access.group);
   const std::string name = UserName(view.user);
   if (group && !view.user.name.empty()) {
@@ -61,8 +61,8 @@ std::string AccessFix(const MachineView& view, const NodeAccess& access, const s
   std::string fix = FindRulesFile(view.root, kProjectRulesName)
                         ? "The project's udev rule is installed; it gives the port to the user at "
                           "this computer's own screen: replug the charger while logged in there"
-                        : "Install the project's udev rule, then replug the charger: " +
-                              std::string(kInstallUdevRuleCommand);
+                        : Cat("Install the project's udev rule, then replug the charger: ",
+                              kInstallUdevRuleCommand);
   // Joining the node's group helps only when the group may read and write it (and is not
   // root's own).
   if (((access.mode >> 3) & 6) == 6 && groupName != "root") {
@@ -91,14 +91,15 @@ Finding AccessFinding(const MachineView& view, const std::string& node) {
   const auto groups = ReadGroupFile(view.Under("/etc/group"));
   const std::string groupName = GroupName(groups, access.group);
   if (access.Allowed()) {
-    return {"access", Verdict::Ok, Cat("you can open ", node, " (", HowAllowed(access, groupName), ")"), ""};
+    return {"access", Verdict::Ok,
+            Cat("you can open ", node, " (", HowAllowed(access, groupName), ")"), ""};
   }
   std::string text = Cat("you (", UserName(view.user), ") cannot open ", node, ": it belongs to ",
-                         UserNameOf(view.Under("/etc/passwd"), access.owner), ":", groupName, " with mode ",
-                         Octal(access.mode));
+                         UserNameOf(view.Under("/etc/passwd"), access.owner), ":", groupName,
+                         " with mode ", Octal(access.mode));
   if (!view.user.InGroup(access.group)) text += ", and you are not in group " + groupName;
   if (access.hasAcl) text += "; no access list entry lets you in";
-  return {"access", Verdict::Problem, text, AccessFix(view, access, groupName)};
+  return {"access", Verdict::Problem, text, AccessFix(view, access, groups, groupName)};
 }
 
 Finding HolderFinding(const MachineView& view, const std::string& node) {
@@ -118,7 +119,8 @@ Finding HolderFinding(const MachineView& view, const std::string& node) {
     pids += Cat(" ", std::to_string(p.pid));
   }
   const std::string kill = Cat(someoneElses && view.user.uid != 0 ? "sudo kill" : "kill", pids);
-  return {"holder", Verdict::Problem, Cat(node, " is held by another program: ", HolderList(scan.holders)),
+  return {"holder", Verdict::Problem,
+          Cat(node, " is held by another program: ", HolderList(scan.holders)),
           Cat("Close that program (or end it: ", kill, "), then try again")};
 }
 

@@ -71,13 +71,15 @@ std::optional<int> MasterIndex(const fs::path& fdinfo) {
     std::size_t at = kKey.size();
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
     int index = 0;
-    if (std::from_chars(line.data() + at, line.data() + line.size(), index).ec == std::errc{}) return index;
+    if (std::from_chars(line.data() + at, line.data() + line.size(), index).ec == std::errc{})
+      return index;
   }
   return std::nullopt;
 }
 
 bool IsPtyMaster(const std::string& target) {
-  return target == "/dev/ptmx" || (target.size() > 5 && target.compare(target.size() - 5, 5, "/ptmx") == 0);
+  return target == "/dev/ptmx" ||
+         (target.size() > 5 && target.compare(target.size() - 5, 5, "/ptmx") == 0);
 }
 
 ProcessInfo Describe(int pid, const fs::path& dir) {

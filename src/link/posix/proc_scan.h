@@ -15,11 +15,12 @@ struct ProcessInfo {
 };
 
 // The processes whose name (/proc/<pid>/comm) is `name`, by pid.
-std::vector<ProcessInfo> ProcessesNamed(const std::filesystem::path& procRoot, const std::string& name);
+std::vector<ProcessInfo> ProcessesNamed(const std::filesystem::path& procRoot,
+                                        const std::string& name);
 
 struct NodeHolders {
   std::vector<ProcessInfo> holders;  // by pid
-  int unreadable = 0;  // processes whose descriptors this user may not look at
+  int unreadable = 0;                // processes whose descriptors this user may not look at
 };
 
 // The processes with a descriptor open on `node` (the path as the processes see it,

@@ -49,7 +49,8 @@ StatusPollResult PollChargerStatus(const PortNode& node) {
     const std::uint8_t command = kStatusPoll.command;
     if (!device.Write(port, &command, 1, WriteStyle::Overlapped).finished) continue;
     std::vector<std::uint8_t> reply(kStatusPoll.replyLength);
-    const Transfer read = device.Read(port, reply.data(), kStatusPoll.replyLength, kStatusPoll.timeoutMs);
+    const Transfer read =
+        device.Read(port, reply.data(), kStatusPoll.replyLength, kStatusPoll.timeoutMs);
     if (!read.finished || read.count != kStatusPoll.replyLength) continue;
     result.baud = baud;
     result.reply = reply;

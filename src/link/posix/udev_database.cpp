@@ -11,8 +11,8 @@ std::optional<std::string> DeviceNumbers(const std::filesystem::path& sysfsDevic
   return line;
 }
 
-std::optional<std::map<std::string, std::string>> UdevProperties(const std::filesystem::path& udevDataDir,
-                                                                 const std::string& deviceNumbers) {
+std::optional<std::map<std::string, std::string>> UdevProperties(
+    const std::filesystem::path& udevDataDir, const std::string& deviceNumbers) {
   std::ifstream in(udevDataDir / ("c" + deviceNumbers));
   if (!in) return std::nullopt;
   std::map<std::string, std::string> properties;

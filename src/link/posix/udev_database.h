@@ -13,7 +13,7 @@ namespace korvane {
 std::optional<std::string> DeviceNumbers(const std::filesystem::path& sysfsDeviceDir);
 
 // nullopt when udev keeps no record of the device (no udev running, or not handled yet).
-std::optional<std::map<std::string, std::string>> UdevProperties(const std::filesystem::path& udevDataDir,
-                                                                 const std::string& deviceNumbers);
+std::optional<std::map<std::string, std::string>> UdevProperties(
+    const std::filesystem::path& udevDataDir, const std::string& deviceNumbers);
 
 }  // namespace korvane

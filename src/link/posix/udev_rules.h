@@ -13,14 +13,14 @@ namespace korvane {
 
 // Earlier folders win.
 inline const std::vector<std::string> kUdevRulesFolders = {
-    "/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d", "/usr/lib/udev/rules.d",
-    "/lib/udev/rules.d"};
+    "/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d",
+    "/usr/lib/udev/rules.d", "/lib/udev/rules.d"};
 
 struct RulesFile {
-  std::string name;              // "70-korvane-charger.rules"
-  std::string path;              // where the machine has it: "/usr/lib/udev/rules.d/..."
+  std::string name;                // "70-korvane-charger.rules"
+  std::string path;                // where the machine has it: "/usr/lib/udev/rules.d/..."
   std::filesystem::path location;  // where it is read from (under the root)
-  bool masked = false;           // hidden by an empty file or a /dev/null link of this name
+  bool masked = false;             // hidden by an empty file or a /dev/null link of this name
 };
 
 // Every rules file name found under the root's rules folders, with the file that counts

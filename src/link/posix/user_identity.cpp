@@ -37,7 +37,8 @@ UserIdentity UserIdentity::Current() {
   passwd entry{};
   passwd* found = nullptr;
   std::vector<char> buffer(16384);
-  if (::getpwuid_r(user.uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+  if (::getpwuid_r(user.uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
     user.name = found->pw_name;
   }
   return user;
@@ -79,7 +80,8 @@ std::string UserNameOf(const std::filesystem::path& passwdFile, uid_t uid) {
     if (fields.size() < 3 || fields[0].empty()) continue;
     uid_t id = 0;
     const std::string& text = fields[2];
-    if (std::from_chars(text.data(), text.data() + text.size(), id).ec == std::errc{} && id == uid) {
+    if (std::from_chars(text.data(), text.data() + text.size(), id).ec == std::errc{} &&
+        id == uid) {
       return fields[0];
     }
   }

@@ -20,7 +20,7 @@ void ExecutionStateInhibitor::Release() {
   // A state that was not continuous asked for nothing lasting: ES_CONTINUOUS alone clears
   // what the hold asked for. A continuous one is set again as it was.
   SetThreadExecutionState((previous_ & ES_CONTINUOUS) != 0 ? EXECUTION_STATE{previous_}
-                                                            : EXECUTION_STATE{ES_CONTINUOUS});
+                                                           : EXECUTION_STATE{ES_CONTINUOUS});
 }
 
 }  // namespace korvane

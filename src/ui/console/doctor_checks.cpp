@@ -31,10 +31,10 @@ constexpr const char* kEnterUpdateMode =
 struct Bridge {
   enum class Kind { None, Usb, Simulated } kind = Kind::None;
   std::string instanceId;
-  std::string usbName;            // the USB device's sysfs name
+  std::string usbName;  // the USB device's sysfs name
   std::optional<std::string> tty;
-  std::string node;               // the port's path on the machine
-  std::string entryFile;          // a simulated bridge's device entry
+  std::string node;                   // the port's path on the machine
+  std::string entryFile;              // a simulated bridge's device entry
   std::optional<UsbDeviceDir> other;  // a 10C4:EA60 device that discovery does not take
 };
 
@@ -42,7 +42,9 @@ bool TakenByDiscovery(const std::string& instanceId) {
   return IsBridgeInstanceId(BridgeIdForm(FromUtf8(instanceId)));
 }
 
-bool IsBridgeModel(const UsbDeviceDir& usb) { return usb.vendor == "10C4" && usb.product == "EA60"; }
+bool IsBridgeModel(const UsbDeviceDir& usb) {
+  return usb.vendor == "10C4" && usb.product == "EA60";
+}
 
 Bridge FindBridge(const MachineView& view, const fs::path& simulatedDevices) {
   Bridge bridge;
@@ -72,13 +74,17 @@ Bridge FindBridge(const MachineView& view, const fs::path& simulatedDevices) {
   return bridge;
 }
 
-Finding Skip(const char* check, std::string why) { return {check, Verdict::Skipped, std::move(why), ""}; }
+Finding Skip(const char* check, std::string why) {
+  return {check, Verdict::Skipped, std::move(why), ""};
+}
 
 Finding BridgeFinding(const Bridge& bridge) {
   switch (bridge.kind) {
     case Bridge::Kind::Usb:
       return {"bridge", Verdict::Ok,
-              std::string("USB bridge ") + kBridgeIds + " at " + bridge.usbName + ": " + bridge.instanceId, ""};
+              std::string("USB bridge ") + kBridgeIds + " at " + bridge.usbName + ": " +
+                  bridge.instanceId,
+              ""};
     case Bridge::Kind::Simulated:
       return {"bridge", Verdict::Ok,
               "simulated bridge on " + bridge.node + ": " + bridge.instanceId +
@@ -94,14 +100,16 @@ Finding BridgeFinding(const Bridge& bridge) {
                 ToUtf8(kBridgeSerialText) + ": it is some other device",
             "Connect the charger itself with its USB cable"};
   }
-  return {"bridge", Verdict::Problem, std::string("no USB bridge ") + kBridgeIds + " is present",
-          "Connect the charger to this computer with its USB cable (if it is connected: try another "
-          "cable or USB port)"};
+  return {
+      "bridge", Verdict::Problem, std::string("no USB bridge ") + kBridgeIds + " is present",
+      "Connect the charger to this computer with its USB cable (if it is connected: try another "
+      "cable or USB port)"};
 }
 
 Finding DriverFinding(const MachineView& view, const Bridge& bridge) {
   const auto driver = InterfaceDriver(view.Under("/sys"), bridge.usbName);
-  if (driver == kBridgeDriver) return {"driver", Verdict::Ok, std::string(kBridgeDriver) + " is bound", ""};
+  if (driver == kBridgeDriver)
+    return {"driver", Verdict::Ok, std::string(kBridgeDriver) + " is bound", ""};
   if (!driver) {
     return {"driver", Verdict::Problem, "no driver is bound to the bridge",
             std::string("Load the driver: sudo modprobe ") + kBridgeDriver + ", then " + kReplug};
@@ -111,9 +119,10 @@ Finding DriverFinding(const MachineView& view, const Bridge& bridge) {
             "a program has claimed the bridge directly (driver usbfs), so no serial port appears",
             Cat("Usually brltty: see its line below; then ", kReplug)};
   }
-  return {"driver", Verdict::Problem, "the bridge is bound to " + *driver + " instead of " + kBridgeDriver,
-          std::string("Unbind it or remove that driver, load ") + kBridgeDriver + " (sudo modprobe " +
-              kBridgeDriver + "), then " + kReplug};
+  return {"driver", Verdict::Problem,
+          "the bridge is bound to " + *driver + " instead of " + kBridgeDriver,
+          std::string("Unbind it or remove that driver, load ") + kBridgeDriver +
+              " (sudo modprobe " + kBridgeDriver + "), then " + kReplug};
 }
 
 std::string PidList(const std::vector<ProcessInfo>& processes) {
@@ -133,7 +142,8 @@ std::string Lower(std::string text) {
 bool ClaimsBridge(const fs::path& rulesFile) {
   for (const std::string& line : RuleLines(rulesFile)) {
     const std::string lower = Lower(line);
-    if (lower.find("10c4") != std::string::npos && lower.find("ea60") != std::string::npos) return true;
+    if (lower.find("10c4") != std::string::npos && lower.find("ea60") != std::string::npos)
+      return true;
   }
   return false;
 }
@@ -151,20 +161,25 @@ Finding BrlttyFinding(const MachineView& view, const Bridge& bridge) {
     installed = true;
     if (ClaimsBridge(file.location)) claiming.push_back(file);
   }
-  const std::string runningText = running.empty() ? "" : Cat(", running (pid ", PidList(running), ")");
+  const std::string runningText =
+      running.empty() ? "" : Cat(", running (pid ", PidList(running), ")");
   if (claiming.empty()) {
-    if (!installed && running.empty()) return {"brltty", Verdict::Ok, "brltty is not installed", ""};
-    return {"brltty", Verdict::Ok,
-            "brltty is installed" + runningText + ", and its udev rules leave " + kBridgeIds + " alone", ""};
+    if (!installed && running.empty())
+      return {"brltty", Verdict::Ok, "brltty is not installed", ""};
+    return {
+        "brltty", Verdict::Ok,
+        "brltty is installed" + runningText + ", and its udev rules leave " + kBridgeIds + " alone",
+        ""};
   }
   const RulesFile& rule = claiming.front();
-  Finding finding{"brltty", Verdict::Problem,
-                  std::string("brltty's udev rule ") + rule.path + " claims " + kBridgeIds +
-                      " for a braille display and takes the bridge's serial port away" +
-                      (running.empty() ? "" : Cat("; brltty is running (pid ", PidList(running), ")")),
-                  "If no braille display is used here: sudo apt remove brltty; otherwise switch its rule "
-                  "off: sudo ln -s /dev/null /etc/udev/rules.d/" +
-                      rule.name + " && sudo udevadm control --reload. Then " + kReplug};
+  Finding finding{
+      "brltty", Verdict::Problem,
+      std::string("brltty's udev rule ") + rule.path + " claims " + kBridgeIds +
+          " for a braille display and takes the bridge's serial port away" +
+          (running.empty() ? "" : Cat("; brltty is running (pid ", PidList(running), ")")),
+      "If no braille display is used here: sudo apt remove brltty; otherwise switch its rule "
+      "off: sudo ln -s /dev/null /etc/udev/rules.d/" +
+          rule.name + " && sudo udevadm control --reload. Then " + kReplug};
   if (bridge.kind == Bridge::Kind::Simulated) {
     finding.verdict = Verdict::Warning;
     finding.text += " (a real bridge; the simulated one is not affected)";
@@ -194,24 +209,29 @@ Finding ModemManagerFinding(const MachineView& view, const Bridge& bridge) {
     case Bridge::Kind::Simulated:
       return {"modemmanager", Verdict::Ok, pids + "; it leaves pseudo-terminals alone", ""};
     case Bridge::Kind::None:
-      return Skip("modemmanager", pids + "; whether it leaves the bridge alone shows once the bridge is connected");
+      return Skip("modemmanager",
+                  pids + "; whether it leaves the bridge alone shows once the bridge is connected");
     case Bridge::Kind::Usb:
       break;
   }
   if (MarkedIgnore(view, bridge)) {
-    return {"modemmanager", Verdict::Ok, pids + ", and the bridge is marked ID_MM_DEVICE_IGNORE", ""};
+    return {"modemmanager", Verdict::Ok, pids + ", and the bridge is marked ID_MM_DEVICE_IGNORE",
+            ""};
   }
   return {"modemmanager", Verdict::Problem,
-          pids + ", and the bridge is not marked ID_MM_DEVICE_IGNORE: it probes new serial ports and "
-                 "sends them bytes",
-          std::string("Install the project's udev rule, which marks the bridge: ") + kInstallUdevRuleCommand +
-              "; then " + kReplug + " (or stop it while updating: sudo systemctl stop ModemManager)"};
+          pids +
+              ", and the bridge is not marked ID_MM_DEVICE_IGNORE: it probes new serial ports and "
+              "sends them bytes",
+          std::string("Install the project's udev rule, which marks the bridge: ") +
+              kInstallUdevRuleCommand + "; then " + kReplug +
+              " (or stop it while updating: sudo systemctl stop ModemManager)"};
 }
 
 Finding AutosuspendFinding(const MachineView& view, const Bridge& bridge) {
   const auto control = PowerControl(view.Under("/sys"), bridge.usbName);
   if (!control) return Skip("autosuspend", "the bridge's power control cannot be read");
-  if (*control == "on") return {"autosuspend", Verdict::Ok, "USB autosuspend is off for the bridge", ""};
+  if (*control == "on")
+    return {"autosuspend", Verdict::Ok, "USB autosuspend is off for the bridge", ""};
   return {"autosuspend", Verdict::Warning,
           "USB autosuspend is on for the bridge (power/control = " + *control +
               "): the bridge may be powered down between exchanges",
@@ -221,9 +241,11 @@ Finding AutosuspendFinding(const MachineView& view, const Bridge& bridge) {
 
 Finding UdevRuleFinding(const MachineView& view) {
   const auto rule = FindRulesFile(view.root, kProjectRulesName);
-  if (rule && !rule->masked) return {"udev-rule", Verdict::Ok, "the project's udev rule is installed: " + rule->path, ""};
+  if (rule && !rule->masked)
+    return {"udev-rule", Verdict::Ok, "the project's udev rule is installed: " + rule->path, ""};
   return {"udev-rule", Verdict::Warning,
-          rule ? "the project's udev rule is switched off (" + rule->path + " is empty or a link to /dev/null)"
+          rule ? "the project's udev rule is switched off (" + rule->path +
+                     " is empty or a link to /dev/null)"
                : std::string("the project's udev rule is not installed"),
           std::string(kInstallUdevRuleCommand)};
 }
@@ -240,24 +262,27 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 }
 
 Finding ChargerFinding(const Bridge& bridge, const ChargerPoll& poll) {
-  const StatusPollResult result = poll(PortNode{bridge.node, bridge.kind == Bridge::Kind::Simulated});
+  const StatusPollResult result =
+      poll(PortNode{bridge.node, bridge.kind == Bridge::Kind::Simulated});
   const std::string at = Cat(" at ", std::to_string(result.baud), " baud");
   switch (result.outcome) {
     case StatusPollResult::Outcome::Ready:
-      return {"charger", Verdict::Ok, "a charger in update mode answers the status poll" + at, ""};
+      return {"charger", Verdict::Ok, Cat("a charger in update mode answers the status poll", at),
+              ""};
     case StatusPollResult::Outcome::NotReady:
       return {"charger", Verdict::Problem,
-              "a charger answers the status poll" + at + " but is not in update mode (reply " +
-                  Hex(result.reply) + ")",
+              Cat("a charger answers the status poll", at, " but is not in update mode (reply ",
+                  Hex(result.reply), ")"),
               "Press + and - on the charger together to put it into update mode"};
     case StatusPollResult::Outcome::Silent:
-      return {"charger", Verdict::Problem, "no charger answered the status poll at 19200 or 1200 baud",
-              kEnterUpdateMode};
+      return {"charger", Verdict::Problem,
+              "no charger answered the status poll at 19200 or 1200 baud", kEnterUpdateMode};
     case StatusPollResult::Outcome::CannotOpen:
       break;
   }
   return {"charger", Verdict::Problem, bridge.node + " did not open for the status poll",
-          "Another program may have taken it meanwhile; see who holds it: sudo fuser -v " + bridge.node};
+          "Another program may have taken it meanwhile; see who holds it: sudo fuser -v " +
+              bridge.node};
 }
 
 }  // namespace
@@ -265,35 +290,35 @@ Finding ChargerFinding(const Bridge& bridge, const ChargerPoll& poll) {
 std::vector<Finding> RunDoctorChecks(const MachineView& view, const fs::path& simulatedDevices,
                                      const ChargerPoll& poll) {
   const Bridge bridge = FindBridge(view, simulatedDevices);
-  std::vector<Finding> findings{BridgeFinding(bridge)};
   const bool usb = bridge.kind == Bridge::Kind::Usb;
-  const std::string noBridge = "no bridge to check";
+  const bool simulated = bridge.kind == Bridge::Kind::Simulated;
+  const bool portFound = !bridge.node.empty();
+  const char* const noBridge = "no bridge to check";
+  std::vector<Finding> findings{BridgeFinding(bridge)};
 
-  if (usb) {
-    findings.push_back(DriverFinding(view, bridge));
-  } else {
-    findings.push_back(Skip("driver", bridge.kind == Bridge::Kind::Simulated
-                                          ? "a simulated bridge has no USB driver"
-                                          : noBridge));
-  }
+  const Finding driver =
+      usb ? DriverFinding(view, bridge)
+          : Skip("driver", simulated ? "a simulated bridge has no USB driver" : noBridge);
+  findings.push_back(driver);
 
-  bool portUsable = false;
-  if (bridge.kind == Bridge::Kind::None) {
-    findings.push_back(Skip("port", noBridge));
-  } else if (bridge.node.empty()) {
-    const bool driverFailed = findings.back().verdict == Verdict::Problem;
-    findings.push_back(driverFailed ? Skip("port", "no serial port without the driver")
-                                    : Finding{"port", Verdict::Problem, "the bridge has no serial port node",
-                                              "Replug the charger's USB cable"});
-  } else {
+  if (portFound) {
     findings.push_back({"port", Verdict::Ok, "serial port " + bridge.node, ""});
-    portUsable = true;
+  } else if (!usb) {
+    findings.push_back(Skip("port", noBridge));
+  } else if (driver.verdict == Verdict::Problem) {
+    findings.push_back(Skip("port", "no serial port without the driver"));
+  } else {
+    findings.push_back({"port", Verdict::Problem, "the bridge has no serial port node",
+                        "Replug the charger's USB cable"});
   }
 
-  if (portUsable) {
-    findings.push_back(AccessFinding(view, bridge.node));
-    findings.push_back(HolderFinding(view, bridge.node));
-    portUsable = findings[findings.size() - 2].verdict == Verdict::Ok && findings.back().verdict == Verdict::Ok;
+  bool portOpens = false;
+  if (portFound) {
+    const Finding access = AccessFinding(view, bridge.node);
+    const Finding holder = HolderFinding(view, bridge.node);
+    portOpens = access.verdict == Verdict::Ok && holder.verdict == Verdict::Ok;
+    findings.push_back(access);
+    findings.push_back(holder);
   } else {
     findings.push_back(Skip("access", "no port to open"));
     findings.push_back(Skip("holder", "no port to hold"));
@@ -301,18 +326,19 @@ std::vector<Finding> RunDoctorChecks(const MachineView& view, const fs::path& si
 
   findings.push_back(BrlttyFinding(view, bridge));
   findings.push_back(ModemManagerFinding(view, bridge));
-  findings.push_back(usb ? AutosuspendFinding(view, bridge)
-                         : Skip("autosuspend", bridge.kind == Bridge::Kind::Simulated
-                                                   ? "no USB device behind a simulated bridge"
-                                                   : noBridge));
+  findings.push_back(
+      usb ? AutosuspendFinding(view, bridge)
+          : Skip("autosuspend", simulated ? "no USB device behind a simulated bridge" : noBridge));
   findings.push_back(UdevRuleFinding(view));
 
-  // The poll runs last, and only on a port that should open: it holds the port for up
-  // to a second and must not take it from anyone.
-  const bool portFound = findings[2].verdict == Verdict::Ok;
-  findings.push_back(portUsable ? ChargerFinding(bridge, poll)
-                                : Skip("charger", portFound ? "not polled: the port cannot be opened"
-                                                            : "not polled: no port"));
+  // The poll comes last, and only on a port that should open: it holds the port for up
+  // to a second and must take it from no one.
+  if (portOpens) {
+    findings.push_back(ChargerFinding(bridge, poll));
+  } else {
+    findings.push_back(Skip(
+        "charger", portFound ? "not polled: the port cannot be opened" : "not polled: no port"));
+  }
   return findings;
 }
 

@@ -21,7 +21,8 @@ using ChargerPoll = std::function<StatusPollResult(const PortNode& node)>;
 // udev-rule, charger. The bridge examined is the one the updater would use: the first
 // USB device that port discovery takes, else the first simulated bridge of
 // `simulatedDevices`.
-std::vector<Finding> RunDoctorChecks(const MachineView& view, const std::filesystem::path& simulatedDevices,
+std::vector<Finding> RunDoctorChecks(const MachineView& view,
+                                     const std::filesystem::path& simulatedDevices,
                                      const ChargerPoll& poll);
 
 // Whether any finding stops an update.

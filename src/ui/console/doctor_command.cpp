@@ -12,7 +12,8 @@
 namespace korvane {
 
 int RunDoctor(bool json, std::FILE* out) {
-  const std::vector<Finding> findings = RunDoctorChecks(MachineView{}, DevicesDirectory(), PollChargerStatus);
+  const std::vector<Finding> findings =
+      RunDoctorChecks(MachineView{}, DevicesDirectory(), PollChargerStatus);
   if (json) {
     std::fputs(FindingsJson(findings, KORVANE_VERSION).c_str(), out);
   } else {

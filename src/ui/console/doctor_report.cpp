@@ -21,7 +21,9 @@ const char* StatusName(Verdict verdict) {
 }
 
 // Problems stand out in capitals on a terminal and in a log alike.
-const char* Label(Verdict verdict) { return verdict == Verdict::Problem ? "PROBLEM" : StatusName(verdict); }
+const char* Label(Verdict verdict) {
+  return verdict == Verdict::Problem ? "PROBLEM" : StatusName(verdict);
+}
 
 bool HasFix(const Finding& f) {
   return (f.verdict == Verdict::Problem || f.verdict == Verdict::Warning) && !f.fix.empty();
@@ -43,8 +45,9 @@ void PrintFindings(const std::vector<Finding>& findings, std::FILE* out) {
   if (problems == 0) {
     std::fprintf(out, "\nNothing here stops an update.\n");
   } else {
-    std::fprintf(out, problems == 1 ? "\n1 problem stops an update.\n"
-                                    : "\n%ld problems stop an update; fix them in the order shown.\n",
+    std::fprintf(out,
+                 problems == 1 ? "\n1 problem stops an update.\n"
+                               : "\n%ld problems stop an update; fix them in the order shown.\n",
                  problems);
   }
 }
@@ -57,8 +60,10 @@ std::string FindingsJson(const std::vector<Finding>& findings, const std::string
     list.push_back(std::move(item));
   }
   const long problems = Problems(findings);
-  const nlohmann::json report = {
-      {"version", version}, {"ready", problems == 0}, {"problems", problems}, {"findings", std::move(list)}};
+  const nlohmann::json report = {{"version", version},
+                                 {"ready", problems == 0},
+                                 {"problems", problems},
+                                 {"findings", std::move(list)}};
   // Texts come from the machine (command lines, serial texts): bytes that are not UTF-8
   // are replaced rather than ending the report.
   return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

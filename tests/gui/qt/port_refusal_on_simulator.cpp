@@ -1,14 +1,14 @@
 // The real window, wired as the desktop program wires it, over the simulator's bridge
 // while another program holds the port: one box naming the holder and the fix however
 // many ticks go by, then the window goes on as usual once the port is free.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,7 +70,8 @@ TEST(PortRefusalOnSimulator, HolderIsNamedInOneBoxThenTheWindowGoesOn) {
   EXPECT_EQ(window.Widget().Controls().Lamp(kUsbLamp), LampPicture::Unlit);
 
   holderPort.Close(held);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.Widget().Controls().Lamp(kUsbLamp) == LampPicture::Lit; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return window.Widget().Controls().Lamp(kUsbLamp) == LampPicture::Lit; }, 5000));
   EXPECT_EQ(boxes.size(), 1);
   boxWatch.stop();
   window.Host().StopTimers();

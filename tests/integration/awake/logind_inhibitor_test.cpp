@@ -69,7 +69,8 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
-class LockAtEveryEnding : public sweep::SweepTest, public ::testing::WithParamInterface<EndingCase> {};
+class LockAtEveryEnding : public sweep::SweepTest,
+                          public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(LockAtEveryEnding, HeldDuringTheTransferAndGoneWhenTheEndingShows) {
   const EndingCase& c = GetParam();
@@ -94,7 +95,8 @@ TEST_P(LockAtEveryEnding, HeldDuringTheTransferAndGoneWhenTheEndingShows) {
 
   const sweep::Ending result = rig->Update();
 
-  EXPECT_EQ(result.outcome, c.ending == kUpdatedSuccessfully ? UpdateOutcome::Succeeded : UpdateOutcome::Failed);
+  EXPECT_EQ(result.outcome,
+            c.ending == kUpdatedSuccessfully ? UpdateOutcome::Succeeded : UpdateOutcome::Failed);
   ASSERT_GE(duringTransfer.size(), 5u);  // the handshake at least
   for (const Locks& locks : duringTransfer) EXPECT_EQ(locks, Locks{UpdaterLock()});
   ASSERT_TRUE(atEnding.has_value()) << "the ending \"" << ending << "\" never showed";
@@ -104,11 +106,12 @@ TEST_P(LockAtEveryEnding, HeldDuringTheTransferAndGoneWhenTheEndingShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, LockAtEveryEnding,
-    ::testing::Values(EndingCase{"Success", {}, kUpdatedSuccessfully},
-                      EndingCase{"BridgePulled", {"--unplug-on-block", "3"}, kBlockNoAck},
-                      EndingCase{"CrcError", {"--crc-error-on-block", "2"}, kBlockCrcErrorText},
-                      EndingCase{"ResendLimit", {"--bad-replies-on-block", "2:4"}, kBlockResendLimit},
-                      EndingCase{"WrongConfirmReply", {"--wrong-confirm-reply"}, kConfirmWrongReply}),
+    ::testing::Values(
+        EndingCase{"Success", {}, kUpdatedSuccessfully},
+        EndingCase{"BridgePulled", {"--unplug-on-block", "3"}, kBlockNoAck},
+        EndingCase{"CrcError", {"--crc-error-on-block", "2"}, kBlockCrcErrorText},
+        EndingCase{"ResendLimit", {"--bad-replies-on-block", "2:4"}, kBlockResendLimit},
+        EndingCase{"WrongConfirmReply", {"--wrong-confirm-reply"}, kConfirmWrongReply}),
     [](const ::testing::TestParamInfo<EndingCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -16,7 +16,8 @@ std::optional<std::vector<InhibitorLock>> ListInhibitorLocks() {
   sd_bus_message* reply = nullptr;
   std::optional<std::vector<InhibitorLock>> locks;
   if (sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
-                         "org.freedesktop.login1.Manager", "ListInhibitors", &error, &reply, "") >= 0 &&
+                         "org.freedesktop.login1.Manager", "ListInhibitors", &error, &reply,
+                         "") >= 0 &&
       sd_bus_message_enter_container(reply, 'a', "(ssssuu)") >= 0) {
     locks.emplace();
     const char *what, *who, *why, *mode;

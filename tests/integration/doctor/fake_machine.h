@@ -21,11 +21,14 @@ namespace korvane::testing {
 class FakeMachine {
  public:
   FakeMachine() {
-    for (const char* dir : {"dev", "proc", "run/udev/data", "etc"}) std::filesystem::create_directories(root() / dir);
+    for (const char* dir : {"dev", "proc", "run/udev/data", "etc"})
+      std::filesystem::create_directories(root() / dir);
   }
 
   const std::filesystem::path& root() const { return tmp_.path(); }
-  std::filesystem::path Under(const std::string& absolute) const { return root() / absolute.substr(1); }
+  std::filesystem::path Under(const std::string& absolute) const {
+    return root() / absolute.substr(1);
+  }
 
   // The charger's bridge as a machine with everything in place shows it: cp210x bound,
   // ttyUSB0 with its node (mode 0660), udev records marking it for ModemManager to leave

@@ -80,7 +80,8 @@ TEST(ExplainedSerialDevice, NamesTheHolderOncePerCause) {
   const std::string pid = std::to_string(::getpid());
   EXPECT_EQ(messages.shown[0].rfind(node + " is held by another program: pid " + pid + " (", 0), 0u)
       << messages.shown[0];
-  EXPECT_NE(messages.shown[0].find("\n\nClose that program (or end it: kill " + pid + ")"), std::string::npos)
+  EXPECT_NE(messages.shown[0].find("\n\nClose that program (or end it: kill " + pid + ")"),
+            std::string::npos)
       << messages.shown[0];
 
   // The port works for a while, then the same cause comes back: told again.
@@ -119,7 +120,8 @@ TEST(ExplainedSerialDevice, NamesARefusedPermissionWithItsFix) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].rfind("you (alice) cannot open /dev/ttyUSB0: it belongs to ", 0), 0u)
       << messages.shown[0];
-  EXPECT_NE(messages.shown[0].find("\n\nInstall the project's udev rule"), std::string::npos) << messages.shown[0];
+  EXPECT_NE(messages.shown[0].find("\n\nInstall the project's udev rule"), std::string::npos)
+      << messages.shown[0];
 }
 
 TEST(ExplainedSerialDevice, SaysNothingWhenTheBridgeHasGoneOrWasNeverThere) {

@@ -68,8 +68,11 @@ TEST_F(KeepAwakeTest, HeldFromTheStartOfTheTransferToEveryEnding) {
       {"bridge pulled during the transfer", kTwoBlocks, {}, 6, kBlockWriteError},
       {"block unanswered", kTwoBlocks, {{5, none}}, {}, kBlockNoAck},
       {"CRC error", kTwoBlocks, {{6, Bytes{0x12}}}, {}, kBlockCrcErrorText},
-      {"four unusable replies", kTwoBlocks,
-       {{5, Bytes{0x13}}, {6, Bytes{0x13}}, {7, Bytes{0x13}}, {8, Bytes{0x13}}}, {}, kBlockResendLimit},
+      {"four unusable replies",
+       kTwoBlocks,
+       {{5, Bytes{0x13}}, {6, Bytes{0x13}}, {7, Bytes{0x13}}, {8, Bytes{0x13}}},
+       {},
+       kBlockResendLimit},
       {"chain runs past the end", "0001AA0005BBCC", {}, {}, kByteCountError},
   };
   for (const Case& c : cases) {
@@ -90,7 +93,8 @@ TEST_F(KeepAwakeTest, HeldFromTheStartOfTheTransferToEveryEnding) {
     EXPECT_LT(First("awake 1"), First("write"));
     // Given back after the last exchange with the charger, before the ending is shown.
     EXPECT_LT(std::max(Last("write"), Last("read")), First("awake 0"));
-    const std::string ending = success ? "text 1006 " + ToUtf8(c.ending) : "box " + ToUtf8(c.ending);
+    const std::string ending =
+        success ? "text 1006 " + ToUtf8(c.ending) : "box " + ToUtf8(c.ending);
     EXPECT_LT(First("awake 0"), First(ending));
     if (success) {
       EXPECT_LT(First("text 1006 " + ToUtf8(kChecking)), First("awake 0"));

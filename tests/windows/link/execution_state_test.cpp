@@ -1,9 +1,8 @@
 // The sleep hold on Windows, through the interface the window's host uses: while held,
 // the thread asks for the system to stay up (continuously); afterwards the state it had
 // before, whatever it was, is back.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "link/win32/execution_state_inhibitor.h"
 
@@ -15,7 +14,8 @@ namespace {
 EXECUTION_STATE CurrentState() { return SetThreadExecutionState(ES_SYSTEM_REQUIRED); }
 
 TEST(ExecutionStateInhibitor, KeepsTheSystemUpWhileHeldAndRestoresTheStateBefore) {
-  for (const EXECUTION_STATE before : {EXECUTION_STATE{ES_CONTINUOUS}, EXECUTION_STATE{ES_CONTINUOUS | ES_DISPLAY_REQUIRED}}) {
+  for (const EXECUTION_STATE before :
+       {EXECUTION_STATE{ES_CONTINUOUS}, EXECUTION_STATE{ES_CONTINUOUS | ES_DISPLAY_REQUIRED}}) {
     SCOPED_TRACE(before);
     SetThreadExecutionState(before);
     ExecutionStateInhibitor inhibitor;
