@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include "link/win32/execution_state_inhibitor.h"
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_inventory.h"
 #include "link/win32/win32_serial_device.h"
@@ -25,7 +26,9 @@ class CKorvaneChargerApp {
     controls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
 
+    ExecutionStateInhibitor stayAwake;
     win32::Win32DialogHost host(instance);
+    host.SetSleepInhibitor(&stayAwake);
     Win32SerialDevice device;
     Win32Clock clock;
     Win32Inventory inventory;

@@ -46,7 +46,8 @@ class FakeDialogHost final : public DialogHost {
   std::map<int, ControlPlacement> placements;
   std::vector<Rect> invalidated;
   std::set<std::uint32_t> timers;
-  std::vector<std::string> events;  // in order: "settimer 1 500", "killtimer 1", "box ...", "show 1005 1" ...
+  std::vector<std::string> events;  // in order: "settimer 1 500", "killtimer 1", "box ...", "show 1005 1",
+                                    // "awake 1" ...
   std::vector<std::u16string> aboutItems;
   std::vector<std::u16string> openedAddresses;
   std::vector<FileDialogSettings> fileDialogs;
@@ -55,6 +56,7 @@ class FakeDialogHost final : public DialogHost {
   int iconsSet = 0, aboutBoxes = 0, updates = 0, pumps = 0, handCursors = 0, backgrounds = 0,
       iconErases = 0;
   std::optional<std::pair<int, int>> iconDrawnAt;
+  bool keptAwake = false;  // the last KeepSystemAwake asked for
 
   IconHandle LoadAppIcon() override { return 136; }
   bool AddAboutMenuItem(std::u16string_view text) override {
@@ -136,6 +138,10 @@ class FakeDialogHost final : public DialogHost {
     Event("open-web");
   }
   void SetHandCursor() override { ++handCursors; }
+  void KeepSystemAwake(bool awake) override {
+    keptAwake = awake;
+    Event(awake ? "awake 1" : "awake 0");
+  }
 
  private:
   void Event(std::string e) {

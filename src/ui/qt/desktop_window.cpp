@@ -18,4 +18,13 @@ void DesktopWindow::Start() {
   widget_.show();
 }
 
+void DesktopWindow::ChooseFileAtStart(const std::u16string& path) {
+  // The dialog's answer is given for this one click; whatever answered before answers again.
+  auto answer = std::move(host_.fileChoice);
+  host_.fileChoice = [&path](const FileDialogSettings&) { return std::optional<std::u16string>(path); };
+  const Rect& area = dlg_.actionArea;
+  dlg_.OnLButtonDown(kMkLButton, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
+  host_.fileChoice = std::move(answer);
+}
+
 }  // namespace korvane

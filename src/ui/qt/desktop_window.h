@@ -3,6 +3,8 @@
 // program, fakes or the simulator in the tests).
 #pragma once
 
+#include <string>
+
 #include "link/clock.h"
 #include "link/device_inventory.h"
 #include "link/serial_device.h"
@@ -21,6 +23,9 @@ class DesktopWindow {
 
   // Lays the window out, starts its timer and shows it.
   void Start();
+  // A file the desktop opened with the program: taken as if the user had chosen it in the
+  // file dialog, with one click on the action area. Call after Start.
+  void ChooseFileAtStart(const std::u16string& path);
 
   MainWindow& Widget() { return widget_; }
   QtDialogHost& Host() { return host_; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/sleep_inhibitor.h"
 #include "ui/dialog_host.h"
 
 namespace korvane::win32 {
@@ -39,6 +40,9 @@ class Win32DialogHost final : public DialogHost {
   // What a box without a caption shows: the program's name, as the platform's own
   // default would be.
   std::wstring ApplicationName() const;
+
+  // What keeps the computer awake during a transfer; unset, nothing does.
+  void SetSleepInhibitor(SleepInhibitor* inhibitor) { sleepInhibitor_ = inhibitor; }
 
   IconHandle LoadAppIcon() override;
   bool AddAboutMenuItem(std::u16string_view text) override;
@@ -70,6 +74,7 @@ class Win32DialogHost final : public DialogHost {
 
   void OpenWebAddress(std::u16string_view address) override;
   void SetHandCursor() override;
+  void KeepSystemAwake(bool awake) override { KeepAwakeWith(sleepInhibitor_, awake); }
 
  private:
   HBITMAP LoadPicture(int id);
@@ -86,6 +91,7 @@ class Win32DialogHost final : public DialogHost {
   HBITMAP unlitLamp_ = nullptr;
   int pictureLoads_ = 0;
   int pictureReleases_ = 0;
+  SleepInhibitor* sleepInhibitor_ = nullptr;
 };
 
 }  // namespace korvane::win32

@@ -20,6 +20,7 @@
 #include "link/posix/linux_inventory.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
+#include "link/sleep_inhibitor.h"
 #include "simulator/sim_process.h"
 #include "ui/layout.h"
 #include "ui/qt/desktop_window.h"
@@ -46,6 +47,22 @@ std::vector<std::uint8_t> DecodedExample() {
   return bytes;
 }
 
+// Keeps what the window's host asked of it: held or not, and how often each.
+class RecordingInhibitor final : public SleepInhibitor {
+ public:
+  void Hold() override {
+    held = true;
+    ++holds;
+  }
+  void Release() override {
+    held = false;
+    ++releases;
+  }
+  bool held = false;
+  int holds = 0;
+  int releases = 0;
+};
+
 class UpdateOnSimulator : public ::testing::Test {
  protected:
   // The simulator's command line; a paced line's tests add to it.
@@ -63,6 +80,7 @@ class UpdateOnSimulator : public ::testing::Test {
       return std::optional<std::u16string>(QString::fromUtf8(KORVANE_EXAMPLE_TP).toStdU16String());
     };
     window->Host().urlOpener = [](const QUrl&) {};
+    window->Host().SetSleepInhibitor(&stayAwake);
     WatchBoxes();
     window->Start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Widget()));
@@ -99,6 +117,7 @@ class UpdateOnSimulator : public ::testing::Test {
       const QString text = static_cast<QLabel*>(watched)->text();
       if (test_.progress.isEmpty() || test_.progress.back() != text) {
         test_.progress.push_back(text);
+        test_.heldWhile.push_back(test_.stayAwake.held);
         if (test_.onProgress) test_.onProgress(text);
       }
       return false;
@@ -148,6 +167,20 @@ class UpdateOnSimulator : public ::testing::Test {
     EXPECT_TRUE(window->Widget().Controls().Control(kSelectLabel)->isVisible());
     EXPECT_TRUE(window->Host().TimerActive(kMonitorTimerId));
     EXPECT_EQ(ReadBytes(sim().RecordPath()), DecodedExample());
+
+    // The computer was kept awake through the transfer and let go before the verdict.
+    ASSERT_EQ(heldWhile.size(), static_cast<std::size_t>(progress.size()));
+    for (qsizetype i = 0; i < progress.size(); ++i) {
+      const bool transferring = progress[i].startsWith(QStringLiteral("Transferring")) ||
+                                progress[i] == QStringLiteral("100% Complete") ||
+                                progress[i] == QStringLiteral("Checking...");
+      if (transferring || progress[i] == QStringLiteral("Updated Successfully!")) {
+        EXPECT_EQ(heldWhile[static_cast<std::size_t>(i)], transferring) << progress[i].toStdString();
+      }
+    }
+    EXPECT_EQ(stayAwake.holds, 1);
+    EXPECT_EQ(stayAwake.releases, 1);
+    EXPECT_FALSE(stayAwake.held);
   }
 
   SimProcess& sim() { return *simProcess; }
@@ -161,6 +194,8 @@ class UpdateOnSimulator : public ::testing::Test {
   PaintedTexts painted{*this};
   QStringList boxes;
   QStringList progress;
+  std::vector<bool> heldWhile;  // for each text of `progress`: the sleep hold at its paint
+  RecordingInhibitor stayAwake;
   std::function<void(const QString&)> onProgress;
 };
 

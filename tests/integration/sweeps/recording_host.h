@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link/sleep_inhibitor.h"
 #include "protocol/update_texts.h"
 #include "ui/headless_dialog_host.h"
 #include "ui/layout.h"
@@ -23,6 +24,8 @@ class RecordingHost final : public HeadlessDialogHost {
   bool cancelInstall = false;
   std::function<void(int id, const std::u16string& text)> onText;
   std::function<void(bool running)> onTimer;
+  std::function<void(const std::string& text)> onBox;  // as each box opens
+  SleepInhibitor* stayAwake = nullptr;                 // what KeepSystemAwake reaches
 
   std::vector<std::string> boxes;  // every box's text, in order
   std::vector<std::string> progress;  // every text of the progress control, in order
@@ -45,6 +48,7 @@ class RecordingHost final : public HeadlessDialogHost {
   }
   int MessageBox(std::u16string_view text, std::optional<std::u16string_view>, std::uint32_t) override {
     boxes.push_back(ToUtf8(text));
+    if (onBox) onBox(boxes.back());
     return (cancelInstall && text == kInstallUpdate) ? kIdCancel : kIdOk;
   }
   std::optional<std::u16string> ChooseFile(const FileDialogSettings&) override { return fileChoice; }
@@ -60,6 +64,7 @@ class RecordingHost final : public HeadlessDialogHost {
     if (onTimer) onTimer(false);
   }
   void OpenWebAddress(std::u16string_view) override {}
+  void KeepSystemAwake(bool awake) override { KeepAwakeWith(stayAwake, awake); }
 };
 
 }  // namespace korvane::sweep
