@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release packages into build/packages/:
-#   korvane-charger-update_<version>_<arch>.deb, from the plain optimised Linux build
-#     (build/linux, as ./test.sh makes it): both Linux programs, the desktop entry and icon, the udev
-#     rule, the update file type, the manual pages;
+#   korvane-charger-update_<version>_<arch>.deb, from the optimised Linux build
+#     (build/linux, as ./test.sh makes it): both Linux programs, the desktop entry and
+#     icon, the udev rule, the update file type, the manual pages;
 #   KorvaneChargerUpdate-<version>-win32.zip and its .sha256, from the 32-bit Windows
 #     build (build/win32): the program and a read-me.
 # A build folder that exists is reused as it is configured; a missing one is configured
