@@ -62,7 +62,6 @@ TEST_F(KeepAwakeTest, HeldFromTheStartOfTheTransferToEveryEnding) {
   const Reply none = std::nullopt;
   const Case cases[] = {
       {"success", kTwoBlocks, {}, {}, kUpdatedSuccessfully},
-      {"success with an empty image", "", {}, {}, kUpdatedSuccessfully},
       {"bridge pulled before the handshake", kTwoBlocks, {}, 0, kWakeTxTimeover},
       {"wrong identify reply", kTwoBlocks, {{3, Bytes{0xD7}}}, {}, kIdentifyWrongReply},
       {"bridge pulled during the transfer", kTwoBlocks, {}, 6, kBlockWriteError},
@@ -73,7 +72,6 @@ TEST_F(KeepAwakeTest, HeldFromTheStartOfTheTransferToEveryEnding) {
        {{5, Bytes{0x13}}, {6, Bytes{0x13}}, {7, Bytes{0x13}}, {8, Bytes{0x13}}},
        {},
        kBlockResendLimit},
-      {"chain runs past the end", "0001AA0005BBCC", {}, {}, kByteCountError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,7 +110,9 @@ TEST_F(KeepAwakeTest, NotAskedForWhenTheUpdateEndsBeforeItsTransfer) {
   const Case cases[] = {
       {"charger not ready", kChargerNotReady, kTwoBlocks, kIdOk},
       {"cancelled", kChargerReady, kTwoBlocks, kIdCancel},
-      {"file refused", kChargerReady, std::string(2 * (kImageCapacity + 1), '0'), kIdOk},
+      {"file too large", kChargerReady, std::string(2 * (kImageCapacity + 1), '0'), kIdOk},
+      {"empty file", kChargerReady, "", kIdOk},
+      {"chain runs past the end", kChargerReady, "0001AA0005BBCC", kIdOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
