@@ -21,13 +21,13 @@ class AccessibleControl final : public QAccessibleWidget {
 
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
-    if (Label()->Pressable()) names.prepend(pressAction());
+    if (CanPress()) names.prepend(pressAction());
     return names;
   }
 
   void doAction(const QString& action) override {
-    if (action == pressAction() && Label()->Pressable()) {
-      Label()->Press();
+    if (action == pressAction()) {
+      if (CanPress()) Label()->Press();
       return;
     }
     QAccessibleWidget::doAction(action);
@@ -40,6 +40,8 @@ class AccessibleControl final : public QAccessibleWidget {
 
  private:
   ControlLabel* Label() const { return static_cast<ControlLabel*>(widget()); }
+  // The label of the other mode is hidden and does nothing, as under the pointer.
+  bool CanPress() const { return Label()->Pressable() && Label()->isVisible(); }
 };
 
 QAccessibleInterface* DescribeControl(const QString& /*className*/, QObject* object) {

@@ -105,9 +105,18 @@ TEST_F(QtAccessibility, PressingTheButtonsDoesWhatAClickDoes) {
   EXPECT_EQ(fileDialogFilters.size(), 1u);
   EXPECT_EQ(Dlg().uiMode, SendData);
 
-  const Node* send = Find(Children(Widget()), QAccessible::Button, QStringLiteral("SEND FIRMWARE DATA"));
+  const std::vector<Node> nodes = Children(Widget());
+  const Node* send = Find(nodes, QAccessible::Button, QStringLiteral("SEND FIRMWARE DATA"));
   ASSERT_NE(send, nullptr);
   EXPECT_TRUE(send->visible);
+  // The label of the other mode is hidden and offers no press.
+  const Node* select = Find(nodes, QAccessible::Button, QStringLiteral("SELECT FIRMWARE FILE"));
+  ASSERT_NE(select, nullptr);
+  EXPECT_FALSE(select->iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  select->iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  Settle();
+  EXPECT_EQ(fileDialogFilters.size(), 1u);
+  EXPECT_EQ(Dlg().uiMode, SendData);
   OnNextModal([](QWidget* modal) { modal->close(); });  // no charger: the update says so
   Press(send);
   EXPECT_EQ(Dlg().lastUpdateOutcome, UpdateOutcome::NotConnected);
