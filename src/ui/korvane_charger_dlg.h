@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "image/update_file.h"
@@ -13,6 +14,7 @@
 #include "link/serial_device.h"
 #include "link/usb_uart.h"
 #include "ui/dialog_host.h"
+#include "ui/key_command.h"
 #include "ui/layout.h"
 
 namespace korvane {
@@ -61,6 +63,7 @@ class CKorvaneChargerDlg {
   void OnMouseMove(std::uint32_t keyFlags, std::int32_t x, std::int32_t y);
   void OnLButtonDown(std::uint32_t keyFlags, std::int32_t x, std::int32_t y);
   void OnTimer(std::uint32_t timerId);
+  void OnKeyCommand(KeyCommand command);
 
   // Operations.
   void SetUiMode(std::int32_t mode);
@@ -68,6 +71,12 @@ class CKorvaneChargerDlg {
   void MonitorStep();
   void QueryVersion();
   UpdateOutcome RunFirmwareUpdate(std::u16string path);
+  // What a click on the action area does in the current mode.
+  void ActivateAction();
+  // Files handed over without the file dialog (dropped, or named on the command line):
+  // whether they would be taken now, and taking them as if chosen in the dialog.
+  bool AcceptsGivenFiles(std::span<const std::u16string> paths) const;
+  bool TakeGivenFiles(std::span<const std::u16string> paths);
 
   // True while a firmware update runs: a host that is asked to close waits for it.
   bool UpdateRunning() const { return progress.running; }

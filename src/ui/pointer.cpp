@@ -20,7 +20,10 @@ void CKorvaneChargerDlg::OnLButtonDown(std::uint32_t keyFlags, std::int32_t x, s
   // The link works in every mode, also while an update lets messages run.
   if (linkArea.StrictlyContains(x, y)) host.OpenWebAddress(kSupportPageAddress);
 
-  if (!actionArea.StrictlyContains(x, y)) return;
+  if (actionArea.StrictlyContains(x, y)) ActivateAction();
+}
+
+void CKorvaneChargerDlg::ActivateAction() {
   switch (uiMode) {
     case SelectFile:
       firmwarePath = ChooseUpdateFile();  // a cancelled dialog empties it
@@ -44,6 +47,7 @@ std::u16string CKorvaneChargerDlg::ChooseUpdateFile() {
 
   ShowModeControls(SendData);
   uiMode = SendData;
+  host.RememberUpdateFile(*chosen);
   return std::move(*chosen);
 }
 

@@ -51,6 +51,7 @@ class FakeDialogHost final : public DialogHost {
   std::vector<std::u16string> aboutItems;
   std::vector<std::u16string> openedAddresses;
   std::vector<FileDialogSettings> fileDialogs;
+  std::vector<std::u16string> rememberedFiles;
   std::u16string title;
   Size outerSize{0, 0};
   int iconsSet = 0, aboutBoxes = 0, updates = 0, pumps = 0, handCursors = 0, backgrounds = 0,
@@ -119,6 +120,10 @@ class FakeDialogHost final : public DialogHost {
     fileDialogs.push_back(s);
     Event("file-dialog");
     return fileChoice;
+  }
+  void RememberUpdateFile(std::u16string_view path) override {
+    rememberedFiles.emplace_back(path);
+    Event("remember " + ToUtf8(path));
   }
   void SetTimer(std::uint32_t id, std::uint32_t periodMs) override {
     timers.insert(id);

@@ -1,5 +1,7 @@
 #include "ui/qt/desktop_window.h"
 
+#include <QTimer>
+
 namespace korvane {
 
 DesktopWindow::DesktopWindow(SerialDevice& device, Clock& clock, DeviceInventory& inventory)
@@ -15,16 +17,14 @@ DesktopWindow::~DesktopWindow() {
 
 void DesktopWindow::Start() {
   dlg_.OnInitDialog();
+  widget_.Controls().PlaceLink(dlg_.linkArea);
   widget_.show();
 }
 
-void DesktopWindow::ChooseFileAtStart(const std::u16string& path) {
-  // The dialog's answer is given for this one click; whatever answered before answers again.
-  auto answer = std::move(host_.fileChoice);
-  host_.fileChoice = [&path](const FileDialogSettings&) { return std::optional<std::u16string>(path); };
-  const Rect& area = dlg_.actionArea;
-  dlg_.OnLButtonDown(kMkLButton, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
-  host_.fileChoice = std::move(answer);
+void DesktopWindow::GiveFiles(std::vector<std::u16string> paths) {
+  if (paths.empty()) return;
+  // From the event loop, once the window shows.
+  QTimer::singleShot(0, &widget_, [this, paths = std::move(paths)] { widget_.TakeFiles(paths); });
 }
 
 }  // namespace korvane

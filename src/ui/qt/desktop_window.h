@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "link/clock.h"
 #include "link/device_inventory.h"
@@ -23,9 +24,8 @@ class DesktopWindow {
 
   // Lays the window out, starts its timer and shows it.
   void Start();
-  // A file the desktop opened with the program: taken as if the user had chosen it in the
-  // file dialog, with one click on the action area. Call after Start.
-  void ChooseFileAtStart(const std::u16string& path);
+  // Files named on the command line, taken as a drop is once the window is up.
+  void GiveFiles(std::vector<std::u16string> paths);
 
   MainWindow& Widget() { return widget_; }
   QtDialogHost& Host() { return host_; }

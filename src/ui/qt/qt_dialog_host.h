@@ -61,6 +61,7 @@ class QtDialogHost final : public DialogHost {
                  std::uint32_t type) override;
   void ShowAboutBox() override;
   std::optional<std::u16string> ChooseFile(const FileDialogSettings& settings) override;
+  void RememberUpdateFile(std::u16string_view path) override;
   void SetTimer(std::uint32_t id, std::uint32_t periodMs) override;
   void KillTimer(std::uint32_t id) override;
   void PumpWaitingMessages() override;

@@ -2,6 +2,9 @@
 // portable window object.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/korvane_charger_dlg.h"
 #include "ui/win32/win32_dialog_host.h"
 #include "ui/win32/windows_api.h"
@@ -16,6 +19,8 @@ struct MainDialog {
   int handlersRunning = 0;
   bool closeRequested = false;
   INT_PTR closeResult = IDCANCEL;
+  // Named on the command line: taken as a drop is, once the window shows.
+  std::vector<std::u16string> givenFiles{};
 };
 
 // Runs the window until it is closed; the id that closed it (IDOK or IDCANCEL), or -1

@@ -28,6 +28,7 @@ foreach(part [[ATTRS{idVendor}=="10c4"]] [[ATTRS{idProduct}=="ea60"]] [[TAG+="ua
   endif()
 endforeach()
 file(STRINGS ${PREFIX}/share/applications/korvane-charger-update.desktop entry)
+# %f: "Open with" hands the program one update file, which it takes as a drop.
 foreach(line "Exec=korvane-charger-update %f" "Icon=korvane-charger-update" "Type=Application"
              "MimeType=application/x-korvane-charger-update;")
   if(NOT line IN_LIST entry)

@@ -23,6 +23,7 @@
 #include "link/sleep_inhibitor.h"
 #include "simulator/sim_process.h"
 #include "ui/layout.h"
+#include "ui/qt/command_line.h"
 #include "ui/qt/desktop_window.h"
 
 namespace korvane::testing {
@@ -100,7 +101,11 @@ class UpdateOnSimulator : public ::testing::Test {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
       boxes.push_back(box->text());
-      box->button(QMessageBox::Ok)->click();
+      if (confirmWithEnter) {
+        QTest::keyClick(box, Qt::Key_Return);
+      } else {
+        box->button(QMessageBox::Ok)->click();
+      }
     });
     boxWatch.start();
   }
@@ -191,6 +196,7 @@ class UpdateOnSimulator : public ::testing::Test {
   PosixClock clock;
   std::unique_ptr<DesktopWindow> window;
   QTimer boxWatch;
+  bool confirmWithEnter = false;
   PaintedTexts painted{*this};
   QStringList boxes;
   QStringList progress;
@@ -200,6 +206,34 @@ class UpdateOnSimulator : public ::testing::Test {
 };
 
 TEST_F(UpdateOnSimulator, ChosenFileGoesToTheChargerWhole) { UpdateThroughTheWindow(); }
+
+// `korvane-charger-update FILE.tp`, then Ctrl+U and Enter at the confirmation: the whole
+// update without the pointer or the file dialog.
+TEST_F(UpdateOnSimulator, FileFromTheCommandLineGoesToTheChargerWithTheKeys) {
+  int dialogs = 0;
+  window->Host().fileChoice = [&](const FileDialogSettings&) {
+    ++dialogs;
+    return std::optional<std::u16string>();
+  };
+  window->GiveFiles(CommandLineFiles({QStringLiteral("korvane-charger-update"),
+                                      QString::fromUtf8(KORVANE_EXAMPLE_TP)}));
+  ASSERT_TRUE(WaitForReadyCharger());
+  ASSERT_EQ(window->Dialog().uiMode, SendData);
+  EXPECT_TRUE(window->Widget().Controls().Control(kSendLabel)->isVisible());
+
+  confirmWithEnter = true;
+  window->Widget().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window->Widget()));
+  WatchProgress();
+  QTest::keyClick(&window->Widget(), Qt::Key_U, Qt::ControlModifier);
+  StopWatchingProgress();
+
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("Install Update?")});
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(window->Dialog().lastUpdateOutcome, UpdateOutcome::Succeeded);
+  EXPECT_EQ(Label(kProgressText)->text(), QStringLiteral("Updated Successfully!"));
+  EXPECT_EQ(ReadBytes(sim().RecordPath()), DecodedExample());
+}
 
 // A charger that answers the handshake's identify command with its whole version reply,
 // one byte after another at the line speed, at either speed the charger may talk at.

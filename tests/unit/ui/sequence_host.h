@@ -65,6 +65,7 @@ class SequenceHost final : public DialogHost {
     Record("file-dialog");
     return fileChoice;
   }
+  void RememberUpdateFile(std::u16string_view path) override { Record("remember " + ToUtf8(path)); }
   void SetTimer(std::uint32_t id, std::uint32_t ms) override {
     Record("settimer " + std::to_string(id) + " " + std::to_string(ms));
   }
