@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, skipping what is there.
-# Usage: scripts/setup.sh [core|desktop|windows|all]   (default: all)
+# Usage: scripts/setup.sh [core|desktop|windows|package|all]   (default: all)
 set -euo pipefail
 
 want=${1:-all}
 
 core=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libcli11-dev libutfcpp-dev
-      clang libclang-rt-14-dev valgrind socat)
+      clang libclang-rt-14-dev valgrind socat libsystemd-dev nlohmann-json3-dev
+      dbus python3-dbusmock)
 desktop=(qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick xdotool
          fonts-noto-cjk fonts-dejavu-core fonts-dejavu-extra xdg-utils libxkbcommon-x11-0 libxcb-cursor0
          libxcb-icccm4 libxcb-image0 libxcb-keysyms1 libxcb-randr0 libxcb-render-util0
          libxcb-shape0 libxcb-xinerama0 libxcb-xkb1)
+# The Debian package and its checks (the Windows archive needs the windows set too).
+package=(dpkg-dev fakeroot file lintian desktop-file-utils shared-mime-info man-db zip unzip)
 windows=(mingw-w64 fonts-wine g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 python3
          xvfb xauth imagemagick xdotool fonts-noto-cjk)
 
@@ -18,8 +21,9 @@ case "$want" in
   core) pkgs=("${core[@]}") ;;
   desktop) pkgs=("${core[@]}" "${desktop[@]}") ;;
   windows) pkgs=("${core[@]}" "${windows[@]}") ;;
-  all) pkgs=("${core[@]}" "${desktop[@]}" "${windows[@]}") ;;
-  *) echo "usage: $0 [core|desktop|windows|all]" >&2; exit 2 ;;
+  package) pkgs=("${core[@]}" "${desktop[@]}" "${package[@]}") ;;
+  all) pkgs=("${core[@]}" "${desktop[@]}" "${windows[@]}" "${package[@]}") ;;
+  *) echo "usage: $0 [core|desktop|windows|package|all]" >&2; exit 2 ;;
 esac
 
 missing=()

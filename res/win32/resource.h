@@ -19,6 +19,9 @@
 // Icon group.
 #define IDI_APP                     136
 
+// The main window's keyboard commands.
+#define IDR_MAIN_KEYS               140
+
 // Controls of the main window.
 #define IDC_VERSION_TEXT            1000
 #define IDC_USB_LAMP                1001
@@ -35,5 +38,12 @@
 
 // The About item of the system menu.
 #define IDM_ABOUTBOX                0x0010
+
+// Commands of the main window that no control sends: the keys of IDR_MAIN_KEYS (Ctrl+O,
+// Ctrl+U), and the presses a screen reader makes on the action area and the link.
+#define IDM_OPEN_UPDATE_FILE        32771
+#define IDM_START_UPDATE            32772
+#define IDM_ACTIVATE_ACTION         32773
+#define IDM_OPEN_SUPPORT_PAGE       32774
 
 #endif

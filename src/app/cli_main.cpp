@@ -12,7 +12,9 @@
 #include <string>
 
 #include "app/linux_link.h"
+#include "korvane_version.h"
 #include "ui/console/charger_session.h"
+#include "ui/console/doctor_command.h"
 #include "ui/console/exit_codes.h"
 #include "ui/console/inspect_command.h"
 #include "ui/console/list_command.h"
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
   CLI::App app{"korvane-update: installs firmware updates (*.tp files) on a Korvane charger\n"
                "connected through its USB bridge, and reads the charger's firmware version."};
   app.footer(kExitCodeHelp);
-  app.set_version_flag("--version", "korvane-update 1.2");
+  app.set_version_flag("--version", std::string("korvane-update ") + KORVANE_VERSION);
   app.require_subcommand(1);
 
   auto* list = app.add_subcommand("list", "List the charger bridges that are present, with their ports");
@@ -99,6 +101,14 @@ int main(int argc, char** argv) {
   inspect->add_option("FILE", inspectFile, "The update file (*.tp)")->required();
   inspect->add_flag("--hex", hex, "Also print the decoded bytes");
 
+  bool json = false;
+  bool printRule = false;
+  auto* doctor = app.add_subcommand(
+      "doctor", "Check this computer for what keeps an update from working, and say how to fix it");
+  doctor->add_flag("--json", json, "Print the findings as one JSON object");
+  doctor->add_flag("--udev-rule", printRule, "Print the project's udev rule instead (its fixes install it)");
+  doctor->footer("Exit codes: 0 nothing found stops an update, 1 something does.");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -107,6 +117,7 @@ int main(int argc, char** argv) {
   }
 
   if (*inspect) return korvane::InspectUpdateFile(inspectFile, hex, stdout, stderr);
+  if (*doctor) return printRule ? korvane::PrintUdevRule(stdout) : korvane::RunDoctor(json, stdout);
   if (*list) {
     korvane::LinuxInventory inventory;
     return korvane::ListBridges(inventory, stdout, stderr);
@@ -122,8 +133,10 @@ int main(int argc, char** argv) {
   if (options.progressBar && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     options.columns = size.ws_col;
   }
+  options.sleepInhibitor = &link.StayAwake();
   korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), stdout,
                                   stderr);
+  link.ExplainPortRefusalsTo(session.Host());
   if (*info) return session.PrintVersion(WaitMs(args));
   const UpdateFileName file(flashFile);
   return session.Flash(file.Path(), WaitMs(args));

@@ -1,17 +1,23 @@
 // korvane-charger-update: the Linux desktop program. One window over the charger's USB
-// bridge; it takes no arguments of its own and ends when the window closes.
+// bridge; an update file named on the command line (as "Open with" names it) is taken as
+// if chosen in the window's file dialog. The program ends when the window closes.
 #include <QApplication>
 
 #include "app/linux_link.h"
+#include "ui/qt/command_line.h"
 #include "ui/qt/desktop_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("korvane-charger-update"));
   QGuiApplication::setDesktopFileName(QStringLiteral("korvane-charger-update"));
+  const auto files = korvane::CommandLineFiles(QApplication::arguments());
 
   korvane::LinuxLink link;
   korvane::DesktopWindow window(link.Device(), link.Clock(), link.Inventory());
+  window.Host().SetSleepInhibitor(&link.StayAwake());
+  link.ExplainPortRefusalsTo(window.Host());
   window.Start();
+  window.GiveFiles(files);
   return QApplication::exec();
 }

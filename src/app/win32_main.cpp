@@ -1,14 +1,17 @@
-// Start-up of KorvaneChargerUpdate.exe: the application object makes the main window
+// Start-up of KorvaneChargerUpdate.exe [FILE]: the application object makes the main window
 // with the Windows serial link, clock and device inventory, runs it modally and ends
-// the program when it closes.
+// the program when it closes. A file named on the command line (Explorer's "Open with")
+// is taken as if chosen in the window's file dialog.
 #include "ui/win32/windows_api.h"
 
 #include <commctrl.h>
 
+#include "link/win32/execution_state_inhibitor.h"
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_inventory.h"
 #include "link/win32/win32_serial_device.h"
 #include "ui/korvane_charger_dlg.h"
+#include "ui/win32/command_line.h"
 #include "ui/win32/main_dialog.h"
 #include "ui/win32/win32_dialog_host.h"
 
@@ -25,12 +28,15 @@ class CKorvaneChargerApp {
     controls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
 
+    ExecutionStateInhibitor stayAwake;
     win32::Win32DialogHost host(instance);
+    host.SetSleepInhibitor(&stayAwake);
     Win32SerialDevice device;
     Win32Clock clock;
     Win32Inventory inventory;
     CKorvaneChargerDlg window(host, device, clock, inventory);
     win32::MainDialog dialog{window, host};
+    dialog.givenFiles = win32::CommandLineFiles(GetCommandLineW());
     win32::RunMainDialog(instance, dialog);  // however it ended, the program ends
     return false;
   }

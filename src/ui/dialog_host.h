@@ -67,6 +67,9 @@ class DialogHost : public MessageSink {
   virtual void ShowAboutBox() = 0;
   // nullopt when the dialog was cancelled or could not be shown.
   virtual std::optional<std::u16string> ChooseFile(const FileDialogSettings& settings) = 0;
+  // The update file just taken, chosen in the file dialog or given without it: a desktop
+  // host keeps its folder and opens the next file dialog there.
+  virtual void RememberUpdateFile(std::u16string_view path) = 0;
 
   virtual void SetTimer(std::uint32_t id, std::uint32_t periodMs) = 0;
   virtual void KillTimer(std::uint32_t id) = 0;

@@ -25,6 +25,7 @@ class HeadlessDialogHost : public DialogHost {
   void InvalidateRect(const Rect&, bool) override {}
   void UpdateWindow() override {}
   void ShowAboutBox() override {}
+  void RememberUpdateFile(std::u16string_view) override {}
   void PumpWaitingMessages() override {}
   void SetHandCursor() override {}
 };

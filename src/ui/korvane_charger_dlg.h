@@ -7,12 +7,16 @@
 //   window_init.cpp          OnInitDialog, OnSysCommand
 //   painting.cpp             OnPaint, OnCtlColor
 //   pointer.cpp              OnMouseMove, OnLButtonDown, ActivateAction, ChooseUpdateFile
+//   keyboard.cpp             OnKeyCommand (Ctrl+O, Ctrl+U)
+//   given_file.cpp           AcceptsGivenFiles, TakeGivenFiles (a dropped file, or one on
+//                            the command line)
 //   window_monitor.cpp       MonitorStep, QueryVersion (the connection monitor)
 //   window_update.cpp        RunFirmwareUpdate and its endings
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "image/update_file.h"
@@ -22,6 +26,7 @@
 #include "link/serial_device.h"
 #include "link/usb_uart.h"
 #include "ui/dialog_host.h"
+#include "ui/key_command.h"
 #include "ui/layout.h"
 
 namespace korvane {
@@ -79,6 +84,7 @@ class CKorvaneChargerDlg {
   void OnMouseMove(std::uint32_t keyFlags, std::int32_t x, std::int32_t y);
   void OnLButtonDown(std::uint32_t keyFlags, std::int32_t x, std::int32_t y);
   void OnTimer(std::uint32_t timerId);
+  void OnKeyCommand(KeyCommand command);
 
   // Operations.
   void SetUiMode(UiMode mode);  // unknown values change nothing
@@ -89,6 +95,10 @@ class CKorvaneChargerDlg {
   // What a click on the action area does in the current mode: choose a file, start the
   // update with it, or nothing while one runs.
   void ActivateAction();
+  // Files handed over without the file dialog (dropped, or named on the command line):
+  // whether they would be taken now, and taking them as if chosen in the dialog.
+  bool AcceptsGivenFiles(std::span<const std::u16string> paths) const;
+  bool TakeGivenFiles(std::span<const std::u16string> paths);
 
   // State, for hosts.
   // True while a firmware update runs: a host that is asked to close waits for it.

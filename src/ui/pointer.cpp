@@ -47,6 +47,7 @@ std::u16string CKorvaneChargerDlg::ChooseUpdateFile() {
 
   ShowModeControls(UiMode::SendData);
   uiMode = UiMode::SendData;
+  host.RememberUpdateFile(*chosen);
   return std::move(*chosen);
 }
 

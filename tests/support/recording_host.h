@@ -68,6 +68,8 @@ class RecordingHost final : public DialogHost {
   std::vector<std::u16string> aboutItems;
   std::vector<std::u16string> openedAddresses;
   std::vector<FileDialogSettings> fileDialogs;
+  std::vector<std::u16string> rememberedFiles;
+  bool keptAwake = false;  // the last KeepSystemAwake asked for
 
   bool LampLit(int id) const {
     const auto it = lamps.find(id);
@@ -169,6 +171,14 @@ class RecordingHost final : public DialogHost {
     if (keepHistory) fileDialogs.push_back(s);
     Record([] { return std::string("file-dialog"); });
     return fileChoice;
+  }
+  void RememberUpdateFile(std::u16string_view path) override {
+    if (keepHistory) rememberedFiles.emplace_back(path);
+    Record([&] { return "remember " + ToUtf8(path); });
+  }
+  void KeepSystemAwake(bool awake) override {
+    keptAwake = awake;
+    Record([&] { return std::string(awake ? "awake 1" : "awake 0"); });
   }
   void SetTimer(std::uint32_t id, std::uint32_t periodMs) override {
     timers.insert(id);

@@ -82,8 +82,8 @@ std::u16string Ascii16(const std::string& text) { return {text.begin(), text.end
 
 }  // namespace
 
-std::vector<ListedDevice> ScanUsbDevices(const fs::path& sysRoot, const fs::path& devRoot) {
-  std::vector<ListedDevice> devices;
+std::vector<UsbDeviceDir> ListUsbDevices(const fs::path& sysRoot) {
+  std::vector<UsbDeviceDir> devices;
   const fs::path listDir = sysRoot / "bus" / "usb" / "devices";
   for (const std::string& name : SortedNames(listDir)) {
     if (name.find(':') != std::string::npos) continue;  // interfaces are listed here too
@@ -93,10 +93,19 @@ std::vector<ListedDevice> ScanUsbDevices(const fs::path& sysRoot, const fs::path
     if (!vendor || !product) continue;
     const auto serial = ReadAttribute(deviceDir / "serial");
     const std::string instance = (serial && WindowsTakesSerial(*serial)) ? *serial : name;
+    devices.push_back({name, *vendor, *product,
+                       "USB\\VID_" + *vendor + "&PID_" + *product + "\\" + instance,
+                       FirstTty(deviceDir, name)});
+  }
+  return devices;
+}
 
+std::vector<ListedDevice> ScanUsbDevices(const fs::path& sysRoot, const fs::path& devRoot) {
+  std::vector<ListedDevice> devices;
+  for (const UsbDeviceDir& usb : ListUsbDevices(sysRoot)) {
     ListedDevice device;
-    device.instanceId = Ascii16("USB\\VID_" + *vendor + "&PID_" + *product + "\\" + instance);
-    if (const auto tty = FirstTty(deviceDir, name)) device.port = PortNode{(devRoot / *tty).string()};
+    device.instanceId = Ascii16(usb.instanceId);
+    if (usb.tty) device.port = PortNode{(devRoot / *usb.tty).string()};
     devices.push_back(std::move(device));
   }
   return devices;

@@ -27,6 +27,7 @@ class ChargerSession {
   int Flash(const std::u16string& path, std::uint32_t waitMs);
 
   CKorvaneChargerDlg& Window() { return window_; }
+  ConsoleHost& Host() { return host_; }
 
  private:
   ConsoleHost host_;

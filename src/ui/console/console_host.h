@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/clock.h"
+#include "link/sleep_inhibitor.h"
 #include "ui/headless_dialog_host.h"
 #include "ui/korvane_charger_dlg.h"
 
@@ -21,6 +22,7 @@ struct ConsoleOptions {
   bool interactive = false;    // stdin is a terminal: the question may be asked
   bool progressBar = false;    // stdout is a terminal: redraw one line
   int columns = 80;            // the terminal's width, which the bar's line must not reach
+  SleepInhibitor* sleepInhibitor = nullptr;  // keeps the computer awake during a transfer
 };
 
 class ConsoleHost final : public HeadlessDialogHost {
@@ -44,6 +46,7 @@ class ConsoleHost final : public HeadlessDialogHost {
   void SetTimer(std::uint32_t, std::uint32_t) override { timerRunning_ = true; }
   void KillTimer(std::uint32_t) override { timerRunning_ = false; }
   void OpenWebAddress(std::u16string_view address) override;
+  void KeepSystemAwake(bool awake) override { KeepAwakeWith(options_.sleepInhibitor, awake); }
 
  private:
   void DrawProgressBar();

@@ -1,5 +1,7 @@
 #include "ui/qt/desktop_window.h"
 
+#include <QTimer>
+
 namespace korvane {
 
 DesktopWindow::DesktopWindow(SerialDevice& device, Clock& clock, DeviceInventory& inventory)
@@ -15,7 +17,14 @@ DesktopWindow::~DesktopWindow() {
 
 void DesktopWindow::Start() {
   dlg_.OnInitDialog();
+  widget_.Controls().PlaceLink(dlg_.linkArea);
   widget_.show();
+}
+
+void DesktopWindow::GiveFiles(std::vector<std::u16string> paths) {
+  if (paths.empty()) return;
+  // From the event loop, once the window shows.
+  QTimer::singleShot(0, &widget_, [this, paths = std::move(paths)] { widget_.TakeFiles(paths); });
 }
 
 }  // namespace korvane

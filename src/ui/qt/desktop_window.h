@@ -3,6 +3,9 @@
 // program, fakes or the simulator in the tests).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "link/clock.h"
 #include "link/device_inventory.h"
 #include "link/serial_device.h"
@@ -21,6 +24,8 @@ class DesktopWindow {
 
   // Lays the window out, starts its timer and shows it.
   void Start();
+  // Files named on the command line, taken as a drop is once the window is up.
+  void GiveFiles(std::vector<std::u16string> paths);
 
   MainWindow& Widget() { return widget_; }
   QtDialogHost& Host() { return host_; }

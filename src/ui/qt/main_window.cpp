@@ -2,13 +2,17 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 
 #include "ui/layout.h"
+#include "ui/qt/dropped_files.h"
 #include "ui/qt/key_flags.h"
 #include "ui/qt/qt_dialog_host.h"
 
@@ -22,6 +26,8 @@ MainWindow::MainWindow() : controls_(*this, pictures_) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);  // for Enter, Escape and F1
   setAttribute(Qt::WA_OpaquePaintEvent);  // the background picture covers every pixel
+  setAcceptDrops(true);  // an update file dropped here is taken as if chosen
+  WireKeysAndPresses();
 }
 
 void MainWindow::Attach(CKorvaneChargerDlg* dlg, QtDialogHost* host) {
@@ -36,6 +42,54 @@ void MainWindow::Route(Handler&& handler) {
   if (closeGate_.Run([&] { handler(*dlg_); })) {
     // From the event loop, once this event's handling has unwound completely.
     QTimer::singleShot(0, this, [this] { close(); });
+  }
+}
+
+void MainWindow::WireKeysAndPresses() {
+  const auto key = [this](QKeyCombination keys, KeyCommand command) {
+    auto* shortcut = new QShortcut(QKeySequence(keys), this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this, command] { Route([command](CKorvaneChargerDlg& dlg) { dlg.OnKeyCommand(command); }); });
+  };
+  key(Qt::CTRL | Qt::Key_O, KeyCommand::OpenFile);
+  key(Qt::CTRL | Qt::Key_U, KeyCommand::StartUpdate);
+
+  // Whichever label shows names what the action area does now; pressing it is the click.
+  const auto action = [this] { Route([](CKorvaneChargerDlg& dlg) { dlg.ActivateAction(); }); };
+  controls_.Label(kSelectLabel)->SetPress(action, QKeySequence(Qt::CTRL | Qt::Key_O).toString());
+  controls_.Label(kSendLabel)->SetPress(action, QKeySequence(Qt::CTRL | Qt::Key_U).toString());
+  // The link: a plain left click in the middle of its area.
+  controls_.Link()->SetPress([this] {
+    Route([](CKorvaneChargerDlg& dlg) {
+      const Rect& area = dlg.linkArea;
+      dlg.OnLButtonDown(kMkLButton, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    });
+  });
+}
+
+bool MainWindow::TakeFiles(const std::vector<std::u16string>& paths) {
+  bool taken = false;
+  Route([&](CKorvaneChargerDlg& dlg) { taken = dlg.TakeGivenFiles(paths); });
+  return taken;
+}
+
+// The pointer shows whether a drop would be taken before the button is let go.
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (dlg_ != nullptr && event->mimeData() != nullptr &&
+      dlg_->AcceptsGivenFiles(DroppedPaths(*event->mimeData()))) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  if (event->mimeData() != nullptr && TakeFiles(DroppedPaths(*event->mimeData()))) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
   }
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ui/close_gate.h"
 #include "ui/korvane_charger_dlg.h"
@@ -36,6 +38,8 @@ class MainWindow final : public QWidget {
   bool ClosePending() const { return closeGate_.ClosePending(); }
   // Opens the context menu's About item as the menu would.
   void ChooseAboutItem();
+  // Files given without the file dialog (a drop, the command line); true when taken.
+  bool TakeFiles(const std::vector<std::u16string>& paths);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -45,12 +49,17 @@ class MainWindow final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // Runs one handler of the window object through the close gate, and carries out a
   // close that was held back once the outermost one has returned.
   template <class Handler>
   void Route(Handler&& handler);
+  // Ctrl+O and Ctrl+U, and the presses screen readers make on the hot areas.
+  void WireKeysAndPresses();
 
   PictureStore pictures_;
   WindowControls controls_;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "ui/qt/about_box.h"
+#include "ui/qt/file_dialog_folder.h"
 #include "ui/qt/file_filter.h"
 #include "ui/texts.h"
 
@@ -156,12 +157,15 @@ std::optional<std::u16string> QtDialogHost::RunFileDialog(const FileDialogSettin
   dialog.setFileMode(QFileDialog::ExistingFile);  // the file must exist
   dialog.setNameFilters(NameFilters(settings.filter));
   dialog.setDefaultSuffix(DefaultSuffix(settings.defaultExtension));
+  dialog.setDirectory(FileDialogFolder());
   dialog.selectFile(ToQString(settings.initialName));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   return chosen.front().toStdU16String();
 }
+
+void QtDialogHost::RememberUpdateFile(std::u16string_view path) { RememberFolderOf(ToQString(path)); }
 
 void QtDialogHost::SetTimer(std::uint32_t id, std::uint32_t periodMs) {
   std::unique_ptr<QTimer>& timer = timers_[id];

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "link/sleep_inhibitor.h"
 #include "ui/dialog_host.h"
 #include "ui/qt/main_window.h"
 
@@ -29,6 +30,8 @@ class QtDialogHost final : public DialogHost {
   // Seams for tests; unset, the real file dialog and the desktop's browser are used.
   std::function<std::optional<std::u16string>(const FileDialogSettings&)> fileChoice;
   std::function<void(const QUrl&)> urlOpener;
+  // What keeps the computer awake during a transfer; unset, nothing does.
+  void SetSleepInhibitor(SleepInhibitor* inhibitor) { sleepInhibitor_ = inhibitor; }
 
   // Painting: between these the window object's paint draws through `painter`; control
   // changes it asks for are applied at the end, once, so a paint never feeds itself.
@@ -58,11 +61,13 @@ class QtDialogHost final : public DialogHost {
                  std::uint32_t type) override;
   void ShowAboutBox() override;
   std::optional<std::u16string> ChooseFile(const FileDialogSettings& settings) override;
+  void RememberUpdateFile(std::u16string_view path) override;
   void SetTimer(std::uint32_t id, std::uint32_t periodMs) override;
   void KillTimer(std::uint32_t id) override;
   void PumpWaitingMessages() override;
   void OpenWebAddress(std::u16string_view address) override;
   void SetHandCursor() override;
+  void KeepSystemAwake(bool awake) override { KeepAwakeWith(sleepInhibitor_, awake); }
 
  private:
   std::optional<std::u16string> RunFileDialog(const FileDialogSettings& settings);
@@ -72,6 +77,7 @@ class QtDialogHost final : public DialogHost {
   std::map<int, QString> pendingTexts_;
   std::map<int, LampPicture> pendingLamps_;
   std::map<std::uint32_t, std::unique_ptr<QTimer>> timers_;
+  SleepInhibitor* sleepInhibitor_ = nullptr;
 };
 
 }  // namespace korvane

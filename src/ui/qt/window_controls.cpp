@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QPalette>
 
+#include "ui/accessible_names.h"
+#include "ui/qt/qt_dialog_host.h"
 #include "ui/texts.h"
 
 namespace korvane {
@@ -20,12 +22,18 @@ QFont DialogFont() {
 WindowControls::WindowControls(QWidget& window, const PictureStore& pictures)
     : window_(window), pictures_(pictures) {
   // The order of the dialog template, which is also the order the controls stack in.
-  AddLabel(kVersionText, Qt::AlignHCenter | Qt::AlignTop);
-  AddLabel(kUsbLamp, Qt::AlignLeft | Qt::AlignTop)->setPixmap(pictures.Lamp(LampPicture::Unlit));
-  AddLabel(kChargerLamp, Qt::AlignLeft | Qt::AlignTop)->setPixmap(pictures.Lamp(LampPicture::Unlit));
-  QLabel* message = AddLabel(kMessageLine, Qt::AlignLeft | Qt::AlignTop);
+  // The message line and the progress text are status lines: what they say next is
+  // read out as it changes.
+  AddLabel(kVersionText, Qt::AlignHCenter | Qt::AlignTop, QAccessible::StaticText);
+  for (int lamp : {kUsbLamp, kChargerLamp}) {
+    ControlLabel* label = AddLabel(lamp, Qt::AlignLeft | Qt::AlignTop, QAccessible::StaticText);
+    label->setPixmap(pictures.Lamp(LampPicture::Unlit));
+    label->setAccessibleName(ToQString(LampStatusText(lamp, LampPicture::Unlit)));
+    lamps_[lamp] = LampPicture::Unlit;
+  }
+  ControlLabel* message = AddLabel(kMessageLine, Qt::AlignLeft | Qt::AlignTop, QAccessible::StatusBar);
   message->setWordWrap(true);
-  message->setText(QString::fromStdU16String(std::u16string(kMessageLineTemplateText)));
+  message->setText(ToQString(kMessageLineTemplateText));
   for (int group : {kLinkGroup, kLampGroup}) {
     auto* box = new QGroupBox(&window);
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -33,15 +41,23 @@ WindowControls::WindowControls(QWidget& window, const PictureStore& pictures)
     box->hide();  // marks an area; never visible
     controls_[group] = box;
   }
-  AddLabel(kProgressText, Qt::AlignHCenter | Qt::AlignTop);
-  AddLabel(kSelectLabel, Qt::AlignLeft | Qt::AlignTop)->setPixmap(pictures.SelectLabel());
-  AddLabel(kSendLabel, Qt::AlignLeft | Qt::AlignTop)->setPixmap(pictures.SendLabel());
-  lamps_[kUsbLamp] = LampPicture::Unlit;
-  lamps_[kChargerLamp] = LampPicture::Unlit;
+  AddLabel(kProgressText, Qt::AlignHCenter | Qt::AlignTop, QAccessible::StatusBar);
+  ControlLabel* select = AddLabel(kSelectLabel, Qt::AlignLeft | Qt::AlignTop, QAccessible::Button);
+  select->setPixmap(pictures.SelectLabel());
+  select->setAccessibleName(ToQString(kSelectLabelName));
+  ControlLabel* send = AddLabel(kSendLabel, Qt::AlignLeft | Qt::AlignTop, QAccessible::Button);
+  send->setPixmap(pictures.SendLabel());
+  send->setAccessibleName(ToQString(kSendLabelName));
+
+  // Empty and without a frame, it paints nothing over the link line it stands for.
+  link_ = new ControlLabel(&window, QAccessible::Button);
+  link_->setFocusPolicy(Qt::NoFocus);
+  link_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  link_->setAccessibleName(ToQString(kLinkName));
 }
 
-QLabel* WindowControls::AddLabel(int id, Qt::Alignment alignment) {
-  auto* label = new QLabel(&window_);
+ControlLabel* WindowControls::AddLabel(int id, Qt::Alignment alignment, QAccessible::Role role) {
+  auto* label = new ControlLabel(&window_, role);
   label->setAlignment(alignment);
   label->setTextFormat(Qt::PlainText);  // texts from the charger are never markup
   label->setFont(DialogFont());
@@ -56,7 +72,11 @@ QWidget* WindowControls::Control(int id) const {
   return it == controls_.end() ? nullptr : it->second;
 }
 
-QLabel* WindowControls::Label(int id) const { return qobject_cast<QLabel*>(Control(id)); }
+ControlLabel* WindowControls::Label(int id) const { return dynamic_cast<ControlLabel*>(Control(id)); }
+
+void WindowControls::PlaceLink(const Rect& area) {
+  link_->setGeometry(area.left, area.top, area.right - area.left, area.bottom - area.top);
+}
 
 void WindowControls::Move(const ControlPlacement& p) {
   if (QWidget* control = Control(p.id)) control->setGeometry(p.x, p.y, p.width, p.height);
@@ -77,6 +97,7 @@ void WindowControls::SetLamp(int id, LampPicture picture) {
   if (label == nullptr || it == lamps_.end() || it->second == picture) return;
   it->second = picture;
   label->setPixmap(pictures_.Lamp(picture));
+  label->setAccessibleName(ToQString(LampStatusText(id, picture)));  // announces the change
 }
 
 LampPicture WindowControls::Lamp(int id) const {

@@ -12,6 +12,7 @@
 #include "ui/dialog_host.h"
 #include "ui/korvane_charger_dlg.h"
 #include "ui/layout.h"
+#include "ui/qt/control_label.h"
 #include "ui/qt/picture_store.h"
 
 namespace korvane {
@@ -23,8 +24,11 @@ class WindowControls {
  public:
   WindowControls(QWidget& window, const PictureStore& pictures);
 
-  QWidget* Control(int id) const;  // nullptr for an id the window does not have
-  QLabel* Label(int id) const;     // nullptr for the group boxes and unknown ids
+  QWidget* Control(int id) const;       // nullptr for an id the window does not have
+  ControlLabel* Label(int id) const;    // nullptr for the group boxes and unknown ids
+  // The link has no control that shows: an empty label over its area stands for it.
+  ControlLabel* Link() const { return link_; }
+  void PlaceLink(const Rect& area);
 
   void Move(const ControlPlacement& placement);
   void Show(int id, bool visible);
@@ -36,12 +40,13 @@ class WindowControls {
   void ApplyColours(const ControlColours& colours);
 
  private:
-  QLabel* AddLabel(int id, Qt::Alignment alignment);
+  ControlLabel* AddLabel(int id, Qt::Alignment alignment, QAccessible::Role role);
 
   QWidget& window_;
   const PictureStore& pictures_;
   std::map<int, QWidget*> controls_;
   std::map<int, LampPicture> lamps_;
+  ControlLabel* link_ = nullptr;
 };
 
 }  // namespace korvane

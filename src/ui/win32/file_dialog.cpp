@@ -28,7 +28,8 @@ std::wstring DefaultExtension(std::u16string_view extension) {
   return Wide(extension.substr(start));
 }
 
-std::optional<std::u16string> ShowOpenFileDialog(HWND owner, const FileDialogSettings& settings) {
+std::optional<std::u16string> ShowOpenFileDialog(HWND owner, const FileDialogSettings& settings,
+                                                 const std::wstring& folder) {
   const std::wstring filter = FilterList(settings.filter);
   const std::wstring extension = DefaultExtension(settings.defaultExtension);
   // Room for a long path; the dialog fails rather than cut a longer one short.
@@ -44,6 +45,7 @@ std::optional<std::u16string> ShowOpenFileDialog(HWND owner, const FileDialogSet
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   ofn.Flags = settings.flags | OFN_EXPLORER;
   if (!GetOpenFileNameW(&ofn)) return std::nullopt;
   return FromWide(file.data());

@@ -20,7 +20,9 @@ std::wstring FilterList(std::u16string_view filter);
 // one, so "*.tp" and ".tp" both become "tp".
 std::wstring DefaultExtension(std::u16string_view extension);
 
-// The chosen file's full path; nullopt when the user cancelled or the dialog failed.
-std::optional<std::u16string> ShowOpenFileDialog(HWND owner, const FileDialogSettings& settings);
+// The chosen file's full path; nullopt when the user cancelled or the dialog failed. The
+// dialog opens in `folder`, or where the platform chooses when it is empty.
+std::optional<std::u16string> ShowOpenFileDialog(HWND owner, const FileDialogSettings& settings,
+                                                 const std::wstring& folder);
 
 }  // namespace korvane::win32

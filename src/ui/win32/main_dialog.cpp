@@ -3,9 +3,16 @@
 #include <windowsx.h>
 
 #include "resource.h"
+#include "ui/win32/dialog_keys.h"
+#include "ui/win32/dropped_files.h"
 
 namespace korvane::win32 {
 namespace {
+
+// Posted at start-up when the command line named files.
+constexpr UINT kTakeGivenFiles = WM_APP + 1;
+
+thread_local DialogKeys* runningKeys = nullptr;
 
 MainDialog* DialogOf(HWND hwnd) {
   return reinterpret_cast<MainDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
@@ -43,12 +50,46 @@ INT_PTR ColourControl(MainDialog& dialog, UINT message, WPARAM wParam) {
   return reinterpret_cast<INT_PTR>(GetStockObject(BLACK_BRUSH));
 }
 
+// Enter and Escape (the dialog's own OK and Cancel), the keys of the accelerator table,
+// and the presses a screen reader makes on the hot areas.
+INT_PTR Command(HWND hwnd, MainDialog& dialog, WORD id) {
+  CKorvaneChargerDlg& window = dialog.window;
+  switch (id) {
+    case IDOK:
+    case IDCANCEL:
+      RequestClose(hwnd, dialog, id);
+      return TRUE;
+    case IDM_OPEN_UPDATE_FILE:
+      RunHandler(hwnd, dialog, [&] { window.OnKeyCommand(KeyCommand::OpenFile); });
+      return TRUE;
+    case IDM_START_UPDATE:
+      RunHandler(hwnd, dialog, [&] { window.OnKeyCommand(KeyCommand::StartUpdate); });
+      return TRUE;
+    case IDM_ACTIVATE_ACTION:
+      RunHandler(hwnd, dialog, [&] { window.ActivateAction(); });
+      return TRUE;
+    case IDM_OPEN_SUPPORT_PAGE:
+      // A plain left click in the middle of the link's area.
+      RunHandler(hwnd, dialog, [&] {
+        const Rect& area = window.linkArea;
+        window.OnLButtonDown(kMkLButton, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
+      });
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
 INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* dialog = reinterpret_cast<MainDialog*>(lParam);
     SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
     dialog->host.Attach(hwnd);
-    return dialog->window.OnInitDialog() ? TRUE : FALSE;
+    const BOOL result = dialog->window.OnInitDialog() ? TRUE : FALSE;
+    DragAcceptFiles(hwnd, TRUE);  // an update file dropped here is taken as if chosen
+    if (runningKeys != nullptr) runningKeys->SetDialog(hwnd);
+    if (!dialog->givenFiles.empty()) PostMessageW(hwnd, kTakeGivenFiles, 0, 0);
+    return result;
   }
   MainDialog* dialog = DialogOf(hwnd);
   if (dialog == nullptr) return FALSE;  // messages that come before WM_INITDIALOG
@@ -88,11 +129,20 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       RunHandler(hwnd, *dialog, [&] { dialog->window.OnTimer(static_cast<std::uint32_t>(wParam)); });
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        RequestClose(hwnd, *dialog, LOWORD(wParam));
-        return TRUE;
-      }
-      return FALSE;
+      return Command(hwnd, *dialog, LOWORD(wParam));
+    case WM_DROPFILES: {
+      HDROP drop = reinterpret_cast<HDROP>(wParam);
+      const std::vector<std::u16string> paths = DroppedPaths(drop);
+      DragFinish(drop);
+      RunHandler(hwnd, *dialog, [&] { dialog->window.TakeGivenFiles(paths); });
+      return TRUE;
+    }
+    case kTakeGivenFiles: {
+      const std::vector<std::u16string> paths = std::move(dialog->givenFiles);
+      dialog->givenFiles.clear();
+      RunHandler(hwnd, *dialog, [&] { dialog->window.TakeGivenFiles(paths); });
+      return TRUE;
+    }
     case WM_DESTROY:
       dialog->host.Detach();
       return FALSE;
@@ -104,8 +154,12 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 INT_PTR RunMainDialog(HINSTANCE instance, MainDialog& dialog) {
-  return DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_KORVANECHARGER_DIALOG), nullptr,
-                         MainDialogProc, reinterpret_cast<LPARAM>(&dialog));
+  DialogKeys keys(instance, IDR_MAIN_KEYS);
+  runningKeys = &keys;
+  const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_KORVANECHARGER_DIALOG), nullptr,
+                                         MainDialogProc, reinterpret_cast<LPARAM>(&dialog));
+  runningKeys = nullptr;
+  return result;
 }
 
 }  // namespace korvane::win32

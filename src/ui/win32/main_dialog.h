@@ -2,6 +2,9 @@
 // portable window object.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/close_gate.h"
 #include "ui/korvane_charger_dlg.h"
 #include "ui/win32/win32_dialog_host.h"
@@ -16,6 +19,8 @@ struct MainDialog {
   // while it runs; a close asked for meanwhile waits for them.
   CloseGate closeGate{};
   INT_PTR closeResult = IDCANCEL;  // the id the held-back close ends the dialog with
+  // Named on the command line: taken as a drop is, once the window shows.
+  std::vector<std::u16string> givenFiles{};
 };
 
 // Runs the window until it is closed; the id that closed it (IDOK or IDCANCEL), or -1

@@ -1,13 +1,16 @@
 #include "ui/win32/win32_dialog_host.h"
 
+#include <oleacc.h>
 #include <shellapi.h>
 
 #include <vector>
 
 #include "resource.h"
+#include "ui/accessible_names.h"
 #include "ui/layout.h"
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/file_dialog.h"
+#include "ui/win32/file_dialog_folder.h"
 #include "link/win32/wide_text.h"
 
 namespace korvane::win32 {
@@ -31,9 +34,40 @@ void Win32DialogHost::Attach(HWND window) {
   window_ = window;
   if (litLamp_ == nullptr) litLamp_ = LoadPicture(IDB_LAMP_LIT);
   if (unlitLamp_ == nullptr) unlitLamp_ = LoadPicture(IDB_LAMP_UNLIT);
+  lamps_ = {{IDC_USB_LAMP, LampPicture::Unlit}, {IDC_CHARGER_LAMP, LampPicture::Unlit}};
+  static constexpr int kDescribed[] = {IDC_USB_LAMP,      IDC_CHARGER_LAMP, IDC_MESSAGE_LINE,
+                                       IDC_PROGRESS_TEXT, IDC_SELECT_LABEL, IDC_SEND_LABEL,
+                                       IDC_LINK_GROUP};
+  accessibility_.Attach(window, kDescribed, static_cast<int>(std::size(kDescribed)),
+                        [this](int id) { return Describe(id); });
+}
+
+std::optional<ControlDescription> Win32DialogHost::Describe(int id) const {
+  switch (id) {
+    case IDC_USB_LAMP:
+    case IDC_CHARGER_LAMP: {
+      const auto lamp = lamps_.find(id);
+      const LampPicture picture = lamp == lamps_.end() ? LampPicture::Unlit : lamp->second;
+      return ControlDescription{Wide(LampStatusText(id, picture)), ROLE_SYSTEM_STATICTEXT};
+    }
+    case IDC_MESSAGE_LINE:
+    case IDC_PROGRESS_TEXT:
+      // Status lines, named by what they say now.
+      return ControlDescription{{}, ROLE_SYSTEM_STATUSBAR};
+    case IDC_SELECT_LABEL:
+      return ControlDescription{Wide(kSelectLabelName), ROLE_SYSTEM_PUSHBUTTON, IDM_ACTIVATE_ACTION, L"Ctrl+O"};
+    case IDC_SEND_LABEL:
+      return ControlDescription{Wide(kSendLabelName), ROLE_SYSTEM_PUSHBUTTON, IDM_ACTIVATE_ACTION, L"Ctrl+U"};
+    case IDC_LINK_GROUP:
+      // The group box marks the link's area; it stands for the link it is never drawn over.
+      return ControlDescription{Wide(kLinkName), ROLE_SYSTEM_PUSHBUTTON, IDM_OPEN_SUPPORT_PAGE, {}, true};
+    default:
+      return std::nullopt;
+  }
 }
 
 void Win32DialogHost::Detach() {
+  accessibility_.Detach();
   if (window_ != nullptr) {
     // The lamps let go of our pictures before they are released, so that neither a
     // lamp nor we release a picture the other still uses.
@@ -122,6 +156,12 @@ void Win32DialogHost::SetLampPicture(int id, LampPicture picture) {
   HBITMAP shown = picture == LampPicture::Lit ? litLamp_ : unlitLamp_;
   ReleaseReturnedPicture(reinterpret_cast<HANDLE>(SendDlgItemMessageW(
       window_, id, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(shown))));
+  const auto lamp = lamps_.find(id);
+  if (lamp != lamps_.end() && lamp->second != picture) {
+    lamp->second = picture;
+    // The lamp's words changed with its picture; a listening screen reader reads them.
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, GetDlgItem(window_, id), OBJID_CLIENT, CHILDID_SELF);
+  }
 }
 
 bool Win32DialogHost::IsMinimised() { return IsIconic(window_) != FALSE; }
@@ -171,8 +211,10 @@ int Win32DialogHost::MessageBox(std::u16string_view text, std::optional<std::u16
 void Win32DialogHost::ShowAboutBox() { ShowAboutDialog(instance_, window_); }
 
 std::optional<std::u16string> Win32DialogHost::ChooseFile(const FileDialogSettings& settings) {
-  return ShowOpenFileDialog(window_, settings);
+  return ShowOpenFileDialog(window_, settings, FileDialogFolder());
 }
+
+void Win32DialogHost::RememberUpdateFile(std::u16string_view path) { RememberFolderOf(Wide(path)); }
 
 void Win32DialogHost::SetTimer(std::uint32_t id, std::uint32_t periodMs) {
   ::SetTimer(window_, id, periodMs, nullptr);

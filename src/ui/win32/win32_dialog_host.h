@@ -7,11 +7,14 @@
 #include "ui/win32/windows_api.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "link/sleep_inhibitor.h"
 #include "ui/dialog_host.h"
+#include "ui/win32/control_accessibility.h"
 
 namespace korvane::win32 {
 
@@ -40,6 +43,9 @@ class Win32DialogHost final : public DialogHost {
   // default would be.
   std::wstring ApplicationName() const;
 
+  // What keeps the computer awake during a transfer; unset, nothing does.
+  void SetSleepInhibitor(SleepInhibitor* inhibitor) { sleepInhibitor_ = inhibitor; }
+
   IconHandle LoadAppIcon() override;
   bool AddAboutMenuItem(std::u16string_view text) override;
   void SetIcons(IconHandle icon) override;
@@ -63,6 +69,7 @@ class Win32DialogHost final : public DialogHost {
                  std::uint32_t type) override;
   void ShowAboutBox() override;
   std::optional<std::u16string> ChooseFile(const FileDialogSettings& settings) override;
+  void RememberUpdateFile(std::u16string_view path) override;
 
   void SetTimer(std::uint32_t id, std::uint32_t periodMs) override;
   void KillTimer(std::uint32_t id) override;
@@ -70,6 +77,7 @@ class Win32DialogHost final : public DialogHost {
 
   void OpenWebAddress(std::u16string_view address) override;
   void SetHandCursor() override;
+  void KeepSystemAwake(bool awake) override { KeepAwakeWith(sleepInhibitor_, awake); }
 
  private:
   HBITMAP LoadPicture(int id);
@@ -77,6 +85,8 @@ class Win32DialogHost final : public DialogHost {
   // A picture a lamp gave back when it took a new one: ours stay until detaching, any
   // other (the one the template put there) goes now.
   void ReleaseReturnedPicture(HANDLE previous);
+  // What a screen reader is told of a control whose picture or emptiness says nothing.
+  std::optional<ControlDescription> Describe(int id) const;
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
@@ -86,6 +96,9 @@ class Win32DialogHost final : public DialogHost {
   HBITMAP unlitLamp_ = nullptr;
   int pictureLoads_ = 0;
   int pictureReleases_ = 0;
+  SleepInhibitor* sleepInhibitor_ = nullptr;
+  std::map<int, LampPicture> lamps_;
+  ControlAccessibility accessibility_;
 };
 
 }  // namespace korvane::win32

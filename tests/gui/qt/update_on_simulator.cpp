@@ -20,8 +20,10 @@
 #include "link/posix/linux_inventory.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
+#include "link/sleep_inhibitor.h"
 #include "support/sim_process.h"
 #include "ui/layout.h"
+#include "ui/qt/command_line.h"
 #include "ui/qt/desktop_window.h"
 
 namespace korvane::testing {
@@ -45,6 +47,22 @@ std::vector<std::uint8_t> DecodedExample() {
   return bytes;
 }
 
+// Keeps what the window's host asked of it: held or not, and how often each.
+class RecordingInhibitor final : public SleepInhibitor {
+ public:
+  void Hold() override {
+    held = true;
+    ++holds;
+  }
+  void Release() override {
+    held = false;
+    ++releases;
+  }
+  bool held = false;
+  int holds = 0;
+  int releases = 0;
+};
+
 class UpdateOnSimulator : public ::testing::Test {
  protected:
   // The simulator's command line; a paced line's tests add to it.
@@ -62,6 +80,7 @@ class UpdateOnSimulator : public ::testing::Test {
       return std::optional<std::u16string>(QString::fromUtf8(KORVANE_EXAMPLE_TP).toStdU16String());
     };
     window->Host().urlOpener = [](const QUrl&) {};
+    window->Host().SetSleepInhibitor(&stayAwake);
     WatchBoxes();
     window->Start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Widget()));
@@ -81,7 +100,11 @@ class UpdateOnSimulator : public ::testing::Test {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
       boxes.push_back(box->text());
-      box->button(QMessageBox::Ok)->click();
+      if (confirmWithEnter) {
+        QTest::keyClick(box, Qt::Key_Return);
+      } else {
+        box->button(QMessageBox::Ok)->click();
+      }
     });
     boxWatch.start();
   }
@@ -98,6 +121,7 @@ class UpdateOnSimulator : public ::testing::Test {
       const QString text = static_cast<QLabel*>(watched)->text();
       if (test_.progress.isEmpty() || test_.progress.back() != text) {
         test_.progress.push_back(text);
+        test_.heldWhile.push_back(test_.stayAwake.held);
         if (test_.onProgress) test_.onProgress(text);
       }
       return false;
@@ -147,6 +171,20 @@ class UpdateOnSimulator : public ::testing::Test {
     EXPECT_TRUE(window->Widget().Controls().Control(kSelectLabel)->isVisible());
     EXPECT_TRUE(window->Host().TimerActive(kMonitorTimerId));
     EXPECT_EQ(ReadBytes(sim().RecordPath()), DecodedExample());
+
+    // The computer was kept awake through the transfer and let go before the verdict.
+    ASSERT_EQ(heldWhile.size(), static_cast<std::size_t>(progress.size()));
+    for (qsizetype i = 0; i < progress.size(); ++i) {
+      const bool transferring = progress[i].startsWith(QStringLiteral("Transferring")) ||
+                                progress[i] == QStringLiteral("100% Complete") ||
+                                progress[i] == QStringLiteral("Checking...");
+      if (transferring || progress[i] == QStringLiteral("Updated Successfully!")) {
+        EXPECT_EQ(heldWhile[static_cast<std::size_t>(i)], transferring) << progress[i].toStdString();
+      }
+    }
+    EXPECT_EQ(stayAwake.holds, 1);
+    EXPECT_EQ(stayAwake.releases, 1);
+    EXPECT_FALSE(stayAwake.held);
   }
 
   SimProcess& sim() { return *simProcess; }
@@ -157,13 +195,44 @@ class UpdateOnSimulator : public ::testing::Test {
   PosixClock clock;
   std::unique_ptr<DesktopWindow> window;
   QTimer boxWatch;
+  bool confirmWithEnter = false;
   PaintedTexts painted{*this};
   QStringList boxes;
   QStringList progress;
+  std::vector<bool> heldWhile;  // for each text of `progress`: the sleep hold at its paint
+  RecordingInhibitor stayAwake;
   std::function<void(const QString&)> onProgress;
 };
 
 TEST_F(UpdateOnSimulator, ChosenFileGoesToTheChargerWhole) { UpdateThroughTheWindow(); }
+
+// `korvane-charger-update FILE.tp`, then Ctrl+U and Enter at the confirmation: the whole
+// update without the pointer or the file dialog.
+TEST_F(UpdateOnSimulator, FileFromTheCommandLineGoesToTheChargerWithTheKeys) {
+  int dialogs = 0;
+  window->Host().fileChoice = [&](const FileDialogSettings&) {
+    ++dialogs;
+    return std::optional<std::u16string>();
+  };
+  window->GiveFiles(CommandLineFiles({QStringLiteral("korvane-charger-update"),
+                                      QString::fromUtf8(KORVANE_EXAMPLE_TP)}));
+  ASSERT_TRUE(WaitForReadyCharger());
+  ASSERT_EQ(window->Dialog().uiMode, UiMode::SendData);
+  EXPECT_TRUE(window->Widget().Controls().Control(kSendLabel)->isVisible());
+
+  confirmWithEnter = true;
+  window->Widget().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window->Widget()));
+  WatchProgress();
+  QTest::keyClick(&window->Widget(), Qt::Key_U, Qt::ControlModifier);
+  StopWatchingProgress();
+
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("Install Update?")});
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(window->Dialog().lastUpdateOutcome, UpdateOutcome::Succeeded);
+  EXPECT_EQ(Label(kProgressText)->text(), QStringLiteral("Updated Successfully!"));
+  EXPECT_EQ(ReadBytes(sim().RecordPath()), DecodedExample());
+}
 
 // A charger that answers the handshake's identify command with its whole version reply,
 // one byte after another at the line speed, at either speed the charger may talk at.

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "gui/qt/qt_window_fixture.h"
@@ -47,6 +49,44 @@ TEST_F(QtWindowTest, FileDialogOffersUpdateFilesAndGivesTheChosenPath) {
   Click(440, 262);
   EXPECT_TRUE(Dlg().firmwarePath.empty());
   EXPECT_EQ(Dlg().uiMode, UiMode::SelectFile);
+}
+
+// The folder the real dialog opens in: at first the user's downloads folder, then the
+// folder of the last file taken, whether chosen in the dialog or dropped.
+TEST_F(QtWindowTest, FileDialogOpensWhereTheLastFileCameFrom) {
+  QSettings(QStringLiteral("Korvane"), QStringLiteral("Charger Update")).clear();
+  QTemporaryDir downloads, dropped;
+  ASSERT_TRUE(downloads.isValid() && dropped.isValid());
+  {
+    QFile dirs(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/user-dirs.dirs"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(dirs).absolutePath()));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + downloads.path().toUtf8() + "\"\n");
+  }
+  Host().fileChoice = nullptr;
+  const auto openedIn = [&] {
+    QString folder;
+    OnNextModal([&](QWidget* modal) {
+      folder = qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    Widget().activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Widget()));
+    QTest::keyClick(&Widget(), Qt::Key_O, Qt::ControlModifier);
+    Settle();
+    return folder;
+  };
+
+  EXPECT_EQ(openedIn(), QDir(downloads.path()).absolutePath());
+
+  const QString file = dropped.filePath(QStringLiteral("update.tp"));
+  ASSERT_TRUE(Widget().TakeFiles({file.toStdU16String()}));
+  EXPECT_EQ(openedIn(), QDir(dropped.path()).absolutePath());
+  EXPECT_EQ(QString::fromStdU16String(Dlg().firmwarePath), file);  // the cancel kept it
+
+  // A remembered folder that has gone counts as none.
+  ASSERT_TRUE(dropped.remove());
+  EXPECT_EQ(openedIn(), QDir(downloads.path()).absolutePath());
 }
 
 }  // namespace

@@ -38,6 +38,26 @@ class FakeSysfs {
     std::filesystem::create_directory_symlink(interface, List() / (name + ":1.0"));
   }
 
+  // The driver bound to the device's interface: a link to <sys>/bus/usb/drivers/<driver>,
+  // as the kernel makes it.
+  void BindDriver(const std::string& name, const std::string& driver) {
+    const auto dir = root_ / "bus/usb/drivers" / driver;
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_directory_symlink(dir, Devices() / name / (name + ":1.0") / "driver");
+  }
+  void SetPowerControl(const std::string& name, const std::string& control) {
+    std::filesystem::create_directories(Devices() / name / "power");
+    Write(Devices() / name / "power" / "control", control + "\n");
+  }
+  // The "dev" numbers of the device and of its tty (as <sys>/class/tty/<tty>/dev shows them).
+  void SetDeviceNumbers(const std::string& name, const std::string& numbers) {
+    Write(Devices() / name / "dev", numbers + "\n");
+  }
+  void SetTtyNumbers(const std::string& tty, const std::string& numbers) {
+    std::filesystem::create_directories(root_ / "class/tty" / tty);
+    Write(root_ / "class/tty" / tty / "dev", numbers + "\n");
+  }
+
   void Unplug(const std::string& name) {
     std::filesystem::remove(List() / name);
     std::filesystem::remove(List() / (name + ":1.0"));

@@ -115,7 +115,8 @@ TEST_F(PointerInOrder, ChosenFileIsSentOnTheNextClickThenTheWindowSelectsAgain) 
   EXPECT_EQ(dlg.firmwarePath, u"/home/user/charger update.tp");
   EXPECT_EQ(dlg.uiMode, UiMode::SendData);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"file-dialog", "show 1005 0", "show 1008 1",
-                                                  "show 1006 0"}));
+                                                  "show 1006 0",
+                                                  "remember /home/user/charger update.tp"}));
 
   // The mode as each host call of the next click saw it: the update runs in Busy, up to
   // its closing switch back to SelectFile, which shows 1005 first.

@@ -11,8 +11,12 @@ must equal the update file's bytes. Clicks are real pointer input (xdotool); the
 screen is read back with ImageMagick; window_probe.exe reports the window's client
 rectangle, its control texts and the buttons of its boxes.
 
+With --open-with the program is started as a file manager's "Open with" starts it,
+with the update file on its command line, and the test uses the keyboard only: Ctrl+U
+to send the file and Enter at "Install Update?".
+
 Usage: end_to_end.py --wine LOADER --program EXE --probe EXE --simulator SIM
-                     [--screenshot PNG] [--port COM23] [--timeout S]
+                     [--screenshot PNG] [--port COM23] [--timeout S] [--open-with]
 WINEPREFIX must name a booted prefix and DISPLAY an X display.
 """
 import argparse
@@ -133,6 +137,10 @@ def click(x, y):
     subprocess.run(['xdotool', 'click', '1'], check=True, timeout=30)
 
 
+def press_keys(keys):
+    subprocess.run(['xdotool', 'key', '--clearmodifiers', keys], check=True, timeout=30)
+
+
 def click_button(wine, caption, button_id):
     lines = wine.probe('box', caption)
     if lines is None:
@@ -164,6 +172,8 @@ def main():
     parser.add_argument('--screenshot')
     parser.add_argument('--port', default='COM23')
     parser.add_argument('--timeout', type=float, default=240)
+    parser.add_argument('--open-with', action='store_true',
+                        help='name the file on the command line and use the keys instead of the pointer')
     parser.add_argument('--sim-arg', action='append', default=[],
                         help='one more argument for the simulator (repeat as needed)')
     args = parser.parse_args()
@@ -220,7 +230,9 @@ def main():
         app_key = 'HKCU\\Software\\Wine\\AppDefaults\\' + os.path.basename(args.program) + '\\X11 Driver'
         wine.reg_add(app_key, 'Managed', 'N')
 
-        program = subprocess.Popen([args.wine, args.program], stdout=subprocess.DEVNULL,
+        file_path = 'Z:' + update_file.replace('/', '\\')
+        command = [args.wine, args.program] + ([file_path] if args.open_with else [])
+        program = subprocess.Popen(command, stdout=subprocess.DEVNULL,
                                    stderr=open(os.path.join(work, 'program.log'), 'w'))
 
         # Title and outer size, as the X server sees the window.
@@ -258,25 +270,38 @@ def main():
             raise Failure('the version box shows no white text')
         log('lamps lit, version "%s" shown (%d white pixels)' % (VERSION_TEXT, white))
 
-        # Choose the update file.
-        click(cx + ACTION_POINT[0], cy + ACTION_POINT[1])
-        dialog_caption = wait_for('the file dialog', 30, lambda: next(
-            (c for c in ('Open', '打开') if wine.probe('box', c) is not None), None))
-        file_path = 'Z:' + update_file.replace('/', '\\')
-        if wine.probe('settext', dialog_caption, file_path) is None:
-            raise Failure('the file dialog has no name field')
-        click_button(wine, dialog_caption, 1)  # IDOK: "Open"
-        wait_for('mode SendData', 30, lambda: (lambda st: st and st.visible.get(1008) and
-                                               not st.visible.get(1005))(state()))
-        log('update file chosen through the file dialog')
+        if args.open_with:
+            # The file from the command line: SEND FIRMWARE DATA shows without a click.
+            if not (s.visible.get(1008) and not s.visible.get(1005)):
+                raise Failure('the file on the command line was not taken: %r' % s.visible)
+            log('update file taken from the command line')
+            # The keys go to the window with the input focus: a click where nothing acts.
+            click(cx + 20, cy + 20)
+            press_keys('ctrl+u')
+            box = wait_for('"Install Update?"', 30, lambda: wine.probe('box', BOX_CAPTION))
+            if not any(f[0] == 'static' and ' '.join(f[2:]) == 'Install Update?' for f in box):
+                raise Failure('the confirmation box reads %r' % box)
+            press_keys('Return')
+            log('Ctrl+U pressed, "Install Update?" confirmed with Enter')
+        else:
+            # Choose the update file.
+            click(cx + ACTION_POINT[0], cy + ACTION_POINT[1])
+            dialog_caption = wait_for('the file dialog', 30, lambda: next(
+                (c for c in ('Open', '打开') if wine.probe('box', c) is not None), None))
+            if wine.probe('settext', dialog_caption, file_path) is None:
+                raise Failure('the file dialog has no name field')
+            click_button(wine, dialog_caption, 1)  # IDOK: "Open"
+            wait_for('mode SendData', 30, lambda: (lambda st: st and st.visible.get(1008) and
+                                                   not st.visible.get(1005))(state()))
+            log('update file chosen through the file dialog')
 
-        # Start the update and confirm it.
-        click(cx + ACTION_POINT[0], cy + ACTION_POINT[1])
-        wait_for('"Install Update?"', 30, lambda: wine.probe('box', BOX_CAPTION))
-        box = click_button(wine, BOX_CAPTION, 1)  # IDOK
-        if not any(f[0] == 'static' and ' '.join(f[2:]) == 'Install Update?' for f in box):
-            raise Failure('the confirmation box reads %r' % box)
-        log('"Install Update?" confirmed')
+            # Start the update and confirm it.
+            click(cx + ACTION_POINT[0], cy + ACTION_POINT[1])
+            wait_for('"Install Update?"', 30, lambda: wine.probe('box', BOX_CAPTION))
+            box = click_button(wine, BOX_CAPTION, 1)  # IDOK
+            if not any(f[0] == 'static' and ' '.join(f[2:]) == 'Install Update?' for f in box):
+                raise Failure('the confirmation box reads %r' % box)
+            log('"Install Update?" confirmed')
 
         progress = []
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "korvane_version.h"
 #include "resource.h"
 #include "ui/layout.h"
 #include "ui/texts.h"
@@ -200,6 +201,26 @@ TEST(Resources, VersionRecordIs1001InChinesePrc) {
                              reinterpret_cast<void**>(&translation), &length));
   ASSERT_GE(length, 4u);
   EXPECT_EQ(translation[0], MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED));
+}
+
+// The product version text is the program's version, from the project's version; the
+// fixed versions above stay as they are.
+TEST(Resources, ProductVersionTextIsTheProgramVersion) {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  DWORD ignored = 0;
+  std::vector<char> info(GetFileVersionInfoSizeW(path, &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, static_cast<DWORD>(info.size()), info.data()));
+  wchar_t* text = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\ProductVersion",
+                             reinterpret_cast<void**>(&text), &length));
+  const std::string expected = KORVANE_VERSION;
+  EXPECT_EQ(std::wstring(text), std::wstring(expected.begin(), expected.end()));
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\FileVersion",
+                             reinterpret_cast<void**>(&text), &length));
+  EXPECT_EQ(std::wstring(text), L"1.0.0.1");
 }
 
 TEST(Resources, ManifestRunsAsInvokerWithCommonControls6) {

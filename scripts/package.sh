@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the release packages into build/packages/:
+#   korvane-charger-update_<version>_<arch>.deb, from the optimised Linux build
+#     (build/linux, as ./test.sh makes it): both Linux programs, the desktop entry and
+#     icon, the udev rule, the update file type, the manual pages;
+#   KorvaneChargerUpdate-<version>-win32.zip and its .sha256, from the 32-bit Windows
+#     build (build/win32): the program and a read-me.
+# A build folder that exists is reused as it is configured; a missing one is configured
+# here the way ./test.sh configures it.
+# Usage: scripts/package.sh [deb|zip|all]   (default: all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+want=${1:-all}
+case "$want" in
+  deb|zip|all) ;;
+  *) echo "usage: $0 [deb|zip|all]" >&2; exit 2 ;;
+esac
+
+out=$PWD/build/packages
+jobs=(-j2)  # the machine has two cores
+mkdir -p "$out"
+
+if [ "$want" != zip ]; then
+  scripts/setup.sh package
+  release=build/linux
+  if [ ! -f "$release/CMakeCache.txt" ]; then
+    cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  fi
+  cmake --build "$release" "${jobs[@]}" --target korvane_package_parts
+  rm -f "$out"/korvane-charger-update_*.deb*
+  (cd "$release" && cpack -G DEB -B "$out")
+fi
+
+if [ "$want" != deb ]; then
+  scripts/setup.sh windows
+  win32=build/win32
+  if [ ! -f "$win32/CMakeCache.txt" ]; then
+    cmake -S . -B "$win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+      -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF
+  fi
+  cmake --build "$win32" "${jobs[@]}" --target KorvaneChargerUpdate
+  rm -f "$out"/KorvaneChargerUpdate-*.zip "$out"/KorvaneChargerUpdate-*.zip.sha256
+  (cd "$win32" && cpack -G ZIP -B "$out")
+fi
+
+rm -rf "$out/_CPack_Packages"
+ls -l "$out"

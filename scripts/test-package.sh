@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Builds the packages (scripts/package.sh) and checks them.
+#   The Debian package: its contents and fields, its desktop entry, update file type and
+#   manual pages, lintian (no error allowed; warnings are listed), and, when run as
+#   root (as CI runs), installing it with dpkg -i, running the installed korvane-update
+#   (--version and doctor --json), removing it with dpkg -r and finding nothing left.
+#   The Windows archive: its contents, its read-me and its checksum file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/package.sh all
+
+packages=build/packages
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux/CMakeCache.txt)
+deb=$(ls "$packages"/korvane-charger-update_"$version"_*.deb)
+zip=$packages/KorvaneChargerUpdate-$version-win32.zip
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvane-package.XXXXXX")
+installed=""
+cleanup() {
+  local status=$?
+  if [ -n "$installed" ]; then dpkg --purge korvane-charger-update >/dev/null 2>&1 || true; fi
+  rm -rf "$scratch"
+  exit "$status"
+}
+trap cleanup EXIT
+fail() { echo "package test: $*" >&2; exit 1; }
+echo "Checking $deb and $zip"
+
+# What the package holds, and its fields.
+files=(
+  ./usr/bin/korvane-update
+  ./usr/bin/korvane-charger-update
+  ./usr/share/applications/korvane-charger-update.desktop
+  ./usr/share/icons/hicolor/48x48/apps/korvane-charger-update.png
+  ./usr/lib/udev/rules.d/70-korvane-charger.rules
+  ./usr/share/mime/packages/korvane-charger-update.xml
+  ./usr/share/man/man1/korvane-update.1.gz
+  ./usr/share/man/man1/korvane-charger-update.1.gz
+  ./usr/share/doc/korvane-charger-update/copyright
+  ./usr/share/doc/korvane-charger-update/changelog.gz
+)
+dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/contents"
+for f in "${files[@]}"; do grep -qxF "$f" "$scratch/contents" || fail "missing $f"; done
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libqt6widgets6 libsystemd0; do
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postinst' || fail "no postinst"
+
+dpkg-deb -x "$deb" "$scratch/root"
+dpkg-deb -e "$deb" "$scratch/control"
+grep -q 'udevadm trigger' "$scratch/control/postinst" || fail "postinst does not apply the udev rule"
+rule=$scratch/root/usr/lib/udev/rules.d/70-korvane-charger.rules
+for part in 'ATTR{power/control}="on"' 'TAG+="uaccess"' 'ENV{ID_MM_DEVICE_IGNORE}="1"'; do
+  grep -qF "$part" "$rule" || fail "the udev rule lacks $part"
+done
+entry=$scratch/root/usr/share/applications/korvane-charger-update.desktop
+desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+grep -qx 'MimeType=application/x-korvane-charger-update;' "$entry" || fail "the desktop entry names no MIME type"
+grep -qx 'Exec=korvane-charger-update %f' "$entry" || fail "the desktop entry passes no file"
+# The update file type, compiled as the system compiles it: *.tp files are charger updates.
+mkdir -p "$scratch/mime/packages"
+cp "$scratch/root/usr/share/mime/packages/korvane-charger-update.xml" "$scratch/mime/packages/"
+update-mime-database "$scratch/mime" >/dev/null 2>&1 || fail "update-mime-database refuses the type"
+grep -qx 'application/x-korvane-charger-update:\*\.tp' "$scratch/mime/globs" || fail "*.tp is not a charger update file"
+for page in korvane-update korvane-charger-update; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+    "$scratch/root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "manual page $page: $warnings"
+done
+
+# lintian: errors fail the test, warnings and the rest are listed.
+lintian --fail-on error --tag-display-limit 0 "$deb" | tee "$scratch/lintian" ||
+  fail "lintian reports errors"
+echo "lintian: $(grep -c '^E:' "$scratch/lintian" || true) errors, $(grep -c '^W:' "$scratch/lintian" || true) warnings, $(grep -c '^[IPX]:' "$scratch/lintian" || true) other notes"
+
+# The Windows archive and its checksum.
+(cd "$packages" && sha256sum -c "$(basename "$zip").sha256") || fail "the checksum does not match"
+unzip -Z1 "$zip" >"$scratch/zip-contents"
+top=KorvaneChargerUpdate-$version-win32
+for f in "$top/KorvaneChargerUpdate.exe" "$top/README.txt"; do
+  grep -qxF "$f" "$scratch/zip-contents" || fail "the archive lacks $f"
+done
+unzip -q "$zip" -d "$scratch/zip"
+file "$scratch/zip/$top/KorvaneChargerUpdate.exe" | grep -q 'PE32 executable (GUI) Intel 80386' ||
+  fail "not the 32-bit Windows program: $(file "$scratch/zip/$top/KorvaneChargerUpdate.exe")"
+readme=$scratch/zip/$top/README.txt
+grep -q $'\r$' "$readme" || fail "the read-me has no Windows line ends"
+grep -q 'CP210x' "$readme" || fail "the read-me does not name the USB driver"
+
+# Installed for real, run and removed, where this runs as root.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Not root: the package is not installed (dpkg -i needs root)"
+  echo "package test: passed"
+  exit 0
+fi
+dpkg -i "$deb"
+installed=yes
+[ "$(/usr/bin/korvane-update --version)" = "korvane-update $version" ] || fail "installed --version: $(/usr/bin/korvane-update --version)"
+# doctor's exit code tells whether this machine can update a charger now (there may be
+# no bridge); its JSON and its finding of the installed udev rule are what count here.
+/usr/bin/korvane-update doctor --json >"$scratch/doctor.json" || true
+python3 - "$scratch/doctor.json" "$version" <<'PY' || fail "doctor --json: $(cat "$scratch/doctor.json")"
+import json, sys
+report = json.load(open(sys.argv[1]))
+assert report["version"] == sys.argv[2], report["version"]
+rule = [f for f in report["findings"] if f["check"] == "udev-rule"][0]
+assert rule["status"] == "ok", rule
+PY
+dpkg -r korvane-charger-update
+installed=""
+dpkg-query -W -f='${Status}\n' korvane-charger-update 2>/dev/null | grep -qx 'install ok installed' && fail "still installed"
+while read -r f; do
+  [ -d "$scratch/root/$f" ] && continue
+  [ ! -e "/$f" ] || fail "left behind: /$f"
+done < <(sed 's|^\./||' "$scratch/contents" | grep -v '^$')
+dpkg --purge korvane-charger-update >/dev/null  # its record in dpkg's database goes too
+echo "package test: passed"

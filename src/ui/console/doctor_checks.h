@@ -1,0 +1,31 @@
+// `korvane-update doctor`: the checks of this computer that decide whether an update can
+// work, each a finding with its fix. Everything is read through the machine view, and
+// the one check that talks to the charger goes through `poll`, so that tests run the
+// checks over fixture machines.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "link/posix/machine_finding.h"
+#include "link/posix/machine_view.h"
+#include "link/posix/port_table.h"
+#include "ui/console/doctor_charger_poll.h"
+
+namespace korvane {
+
+using ChargerPoll = std::function<StatusPollResult(const PortNode& node)>;
+
+// In this order: bridge, driver, port, access, holder, brltty, modemmanager, autosuspend,
+// udev-rule, charger. The bridge examined is the one the updater would use: the first
+// USB device that port discovery takes, else the first simulated bridge of
+// `simulatedDevices`.
+std::vector<Finding> RunDoctorChecks(const MachineView& view,
+                                     const std::filesystem::path& simulatedDevices,
+                                     const ChargerPoll& poll);
+
+// Whether any finding stops an update.
+bool AnyProblem(const std::vector<Finding>& findings);
+
+}  // namespace korvane

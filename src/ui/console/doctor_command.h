@@ -1,0 +1,15 @@
+// `korvane-update doctor [--json] [--udev-rule]` on this computer.
+#pragma once
+
+#include <cstdio>
+
+namespace korvane {
+
+// Runs every check and prints the findings; exit code 0 when nothing stops an update,
+// 1 otherwise.
+int RunDoctor(bool json, std::FILE* out);
+
+// The project's udev rule, for installing it where doctor's fixes say.
+int PrintUdevRule(std::FILE* out);
+
+}  // namespace korvane

@@ -1,0 +1,15 @@
+// The desktop program's command line: `korvane-charger-update [FILE]`, as a file manager's
+// "Open with" runs it. The named files come back as full paths for the window object to
+// judge, as it judges a drop.
+#pragma once
+
+#include <QStringList>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// Ends the program with a message on --help or an unknown option, as command lines do.
+std::vector<std::u16string> CommandLineFiles(const QStringList& arguments);
+
+}  // namespace korvane

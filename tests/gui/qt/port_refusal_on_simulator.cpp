@@ -1,0 +1,80 @@
+// The real window, wired as the desktop program wires it, over the simulator's bridge
+// while another program holds the port: one box naming the holder and the fix however
+// many ticks go by, then the window goes on as usual once the port is free.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "link/posix/explained_serial_device.h"
+#include "link/posix/linux_inventory.h"
+#include "link/posix/posix_clock.h"
+#include "link/posix/posix_serial_device.h"
+#include "link/usb_uart.h"
+#include "support/sim_process.h"
+#include "ui/layout.h"
+#include "ui/qt/desktop_window.h"
+
+namespace korvane::testing {
+namespace {
+
+
+TEST(PortRefusalOnSimulator, HolderIsNamedInOneBoxThenTheWindowGoesOn) {
+  SimProcess sim{{"--quiet"}};
+  const auto path = sim.ReadLine();
+  ASSERT_TRUE(path.has_value()) << sim.Log();
+  const std::filesystem::path emptySys = sim.DevicesDir().parent_path() / "sys";
+  std::filesystem::create_directories(emptySys);
+  LinuxInventory inventory(LinuxInventoryRoots{emptySys, "/dev", sim.DevicesDir()});
+
+  // Another program (this test) holds the port as an updater does.
+  LinuxInventory holderInventory(LinuxInventoryRoots{emptySys, "/dev", sim.DevicesDir()});
+  PosixSerialDevice holderPort(holderInventory);
+  const PortHandle held = holderPort.Open(PortPath(1));
+  ASSERT_NE(held, kInvalidPort);
+
+  PosixSerialDevice port(inventory);
+  ExplainedSerialDevice device(port, inventory);
+  PosixClock clock;
+  DesktopWindow window(device, clock, inventory);
+  device.SetMessages(&window.Host());
+  window.Host().urlOpener = [](const QUrl&) {};
+
+  QStringList boxes;
+  QTimer boxWatch;
+  boxWatch.setInterval(20);
+  QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    boxes.push_back(box->text());
+    box->button(QMessageBox::Ok)->click();
+  });
+  boxWatch.start();
+  window.Start();
+  window.Host().SetTimer(kMonitorTimerId, 20);  // many refused ticks in little time
+
+  QTest::qWait(1500);
+  ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" / ")).toStdString();
+  const std::string pid = std::to_string(::getpid());
+  const std::string text = boxes[0].toStdString();
+  EXPECT_EQ(text.rfind(*path + " is held by another program: pid " + pid + " (", 0), 0u) << text;
+  EXPECT_NE(text.find("kill " + pid), std::string::npos) << text;
+  EXPECT_EQ(window.Widget().Controls().Lamp(kUsbLamp), LampPicture::Unlit);
+
+  holderPort.Close(held);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return window.Widget().Controls().Lamp(kUsbLamp) == LampPicture::Lit; }, 5000));
+  EXPECT_EQ(boxes.size(), 1);
+  boxWatch.stop();
+  window.Host().StopTimers();
+}
+
+}  // namespace
+}  // namespace korvane::testing

@@ -1,0 +1,140 @@
+// The Linux port that explains a refusal: the cause and its fix in one message per cause,
+// however many ticks the refusal lasts; told again once the port has worked in between;
+// nothing said for a bridge that has gone or for no bridge at all.
+#include "link/posix/explained_serial_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/usb_uart.h"
+#include "support/temp_dir.h"
+#include "util/utf.h"
+
+namespace korvane::testing {
+namespace {
+
+constexpr PortHandle kOpened = 7;
+
+// A port that opens only when the test says so; it stands for the real one, whose
+// refusal is what the explanation is about.
+class ScriptedPort final : public SerialDevice {
+ public:
+  bool opens = false;
+  PortHandle Open(const std::u16string&) override { return opens ? kOpened : kInvalidPort; }
+  bool GetSettings(PortHandle, LineSettings&) override { return true; }
+  bool SetSettings(PortHandle, const LineSettings&) override { return true; }
+  void Purge(PortHandle, std::uint32_t) override {}
+  Transfer Read(PortHandle, std::uint8_t*, std::uint32_t, std::uint32_t) override { return {}; }
+  Transfer Write(PortHandle, const std::uint8_t*, std::uint32_t, WriteStyle) override { return {}; }
+  void Close(PortHandle) override {}
+  bool IsLegacyFamily() override { return false; }
+};
+
+class OneNode final : public PortTable {
+ public:
+  explicit OneNode(std::string path) : path_(std::move(path)) {}
+  std::optional<PortNode> DevicePathFor(int number) override {
+    return number == 1 ? std::optional<PortNode>(PortNode{path_}) : std::nullopt;
+  }
+
+ private:
+  std::string path_;
+};
+
+class Messages final : public MessageSink {
+ public:
+  std::vector<std::string> shown;
+  void ShowMessage(std::u16string_view text) override { shown.push_back(ToUtf8(text)); }
+};
+
+int Refusals(ExplainedSerialDevice& device, int ticks, const std::u16string& path = PortPath(1)) {
+  int refused = 0;
+  for (int i = 0; i < ticks; ++i) refused += device.Open(path) == kInvalidPort ? 1 : 0;
+  return refused;
+}
+
+// The holder is this test itself, found through the real /proc: a file it keeps open
+// stands for the bridge's node.
+TEST(ExplainedSerialDevice, NamesTheHolderOncePerCause) {
+  TempDir tmp;
+  const std::string node = (tmp / "ttyUSB0").string();
+  std::ofstream(node) << "";
+  ::chmod(node.c_str(), 0600);
+  ScriptedPort port;
+  OneNode nodes(node);
+  Messages messages;
+  ExplainedSerialDevice device(port, nodes);
+  device.SetMessages(&messages);
+
+  const int held = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(Refusals(device, 45), 45);  // long enough to look again twice
+  ASSERT_EQ(messages.shown.size(), 1u);
+  const std::string pid = std::to_string(::getpid());
+  EXPECT_EQ(messages.shown[0].rfind(node + " is held by another program: pid " + pid + " (", 0), 0u)
+      << messages.shown[0];
+  EXPECT_NE(messages.shown[0].find("\n\nClose that program (or end it: kill " + pid + ")"),
+            std::string::npos)
+      << messages.shown[0];
+
+  // The port works for a while, then the same cause comes back: told again.
+  port.opens = true;
+  EXPECT_EQ(device.Open(PortPath(1)), kOpened);
+  port.opens = false;
+  EXPECT_EQ(Refusals(device, 3), 3);
+  EXPECT_EQ(messages.shown.size(), 2u);
+
+  // The holder lets go, yet the port still refuses: nothing this computer shows explains it.
+  ::close(held);
+  port.opens = true;
+  device.Open(PortPath(1));
+  port.opens = false;
+  EXPECT_EQ(Refusals(device, 3), 3);
+  EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST(ExplainedSerialDevice, NamesARefusedPermissionWithItsFix) {
+  TempDir machine;
+  std::filesystem::create_directories(machine / "dev");
+  const std::filesystem::path node = machine / "dev/ttyUSB0";
+  std::ofstream(node) << "";
+  ::chmod(node.c_str(), 0660);
+  ScriptedPort port;
+  OneNode nodes("/dev/ttyUSB0");
+  Messages messages;
+  UserIdentity stranger;
+  stranger.uid = ::geteuid() + 1000;
+  stranger.gid = ::getegid() + 1000;
+  stranger.name = "alice";
+  ExplainedSerialDevice device(port, nodes, MachineView{machine.path(), stranger});
+  device.SetMessages(&messages);
+
+  EXPECT_EQ(Refusals(device, 5), 5);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].rfind("you (alice) cannot open /dev/ttyUSB0: it belongs to ", 0), 0u)
+      << messages.shown[0];
+  EXPECT_NE(messages.shown[0].find("\n\nInstall the project's udev rule"), std::string::npos)
+      << messages.shown[0];
+}
+
+TEST(ExplainedSerialDevice, SaysNothingWhenTheBridgeHasGoneOrWasNeverThere) {
+  TempDir tmp;
+  ScriptedPort port;
+  OneNode nodes((tmp / "gone").string());  // the bridge was pulled: its node is no more
+  Messages messages;
+  ExplainedSerialDevice device(port, nodes);
+  device.SetMessages(&messages);
+  EXPECT_EQ(Refusals(device, 3), 3);
+  EXPECT_EQ(Refusals(device, 3, PortPath(-1)), 3);  // discovery found no bridge
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace korvane::testing
