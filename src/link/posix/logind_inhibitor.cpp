@@ -20,7 +20,8 @@ void LogindInhibitor::Hold() {
   sd_bus* bus = nullptr;
   if (sd_bus_open_system(&bus) < 0) return;
   sd_bus_set_method_call_timeout(bus, kCallTimeoutUsec);
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  // An empty error, spelled out: the library's initialiser macro is a C compound literal.
+  sd_bus_error error{nullptr, nullptr, 0};
   sd_bus_message* reply = nullptr;
   if (sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
                          "org.freedesktop.login1.Manager", "Inhibit", &error, &reply, "ssss",

@@ -12,7 +12,8 @@ namespace korvane::testing {
 std::optional<std::vector<InhibitorLock>> ListInhibitorLocks() {
   sd_bus* bus = nullptr;
   if (sd_bus_open_system(&bus) < 0) return std::nullopt;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  // An empty error, spelled out: the library's initialiser macro is a C compound literal.
+  sd_bus_error error{nullptr, nullptr, 0};
   sd_bus_message* reply = nullptr;
   std::optional<std::vector<InhibitorLock>> locks;
   if (sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1",
