@@ -88,7 +88,8 @@ TEST_P(LockAtEveryEnding, HeldDuringTheTransferAndGoneWhenTheEndingShows) {
   std::optional<Locks> atEnding;
   const std::string ending = ToUtf8(c.ending);
   const std::string endingText = "text " + std::to_string(kProgressText) + " " + ending;
-  rig->host.onCall = [&](const std::string& call) {
+  rig->host.onCall = [&, rigWatch = rig->host.onCall](const std::string& call) {
+    rigWatch(call);
     if (call == "awake 1") {
       inhibitor.Hold();
     } else if (call == "awake 0") {
