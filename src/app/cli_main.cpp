@@ -16,8 +16,11 @@
 #include "ui/console/charger_session.h"
 #include "ui/console/doctor_command.h"
 #include "ui/console/exit_codes.h"
+#include "ui/console/flash_all_command.h"
 #include "ui/console/inspect_command.h"
 #include "ui/console/list_command.h"
+#include "image/update_file.h"
+#include "protocol/update_texts.h"
 #include "util/utf.h"
 
 namespace {
@@ -69,6 +72,47 @@ class UpdateFileName {
   int fd_ = -1;
 };
 
+// flash --all: the file is read and checked once, before any charger is touched, and
+// the one image goes to every charger.
+int FlashEveryCharger(const std::string& name, std::uint32_t waitMs, bool assumeYes) {
+  const UpdateFileName file(name);
+  const auto image = std::make_unique<korvane::FirmwareImage>();
+  const korvane::UpdateFileCheck check = korvane::LoadUpdateFile(file.Path(), *image);
+  if (!check.Accepted()) {
+    std::fprintf(stderr, "%s\n%s\n", korvane::ToUtf8(korvane::kReadFileError).c_str(),
+                 korvane::DescribeRefusal(check).c_str());
+    return korvane::kExitBadFile;
+  }
+  if (!assumeYes) {
+    const std::string question = korvane::ToUtf8(korvane::kInstallUpdate);
+    if (::isatty(STDIN_FILENO) == 0) {
+      std::fprintf(stderr, "%s Refused: no terminal to ask on; pass --yes to confirm.\n",
+                   question.c_str());
+      return korvane::kExitFailed;
+    }
+    std::fprintf(stderr, "%s (every charger present or appearing) [y/N] ", question.c_str());
+    std::fflush(stderr);
+    char answer[16] = "";
+    if (std::fgets(answer, sizeof answer, stdin) == nullptr ||
+        (answer[0] != 'y' && answer[0] != 'Y')) {
+      return korvane::kExitFailed;
+    }
+  }
+  korvane::LinuxInventory inventory;
+  const korvane::ChargerRun run = [&image, waitMs](const korvane::FoundCharger& charger,
+                                                   std::FILE* out, std::FILE* err) {
+    korvane::LinuxLink link(charger.node);
+    korvane::ConsoleOptions options;
+    options.assumeYes = true;  // asked once above
+    options.sleepInhibitor = &link.StayAwake();
+    korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), out,
+                                    err);
+    link.ExplainPortRefusalsTo(session.Host());
+    return korvane::FlashOnSession(session, *image, waitMs);
+  };
+  return korvane::FlashAll(inventory, waitMs, run, stdout, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +138,11 @@ int main(int argc, char** argv) {
   flash->add_option("FILE", flashFile, "The update file (*.tp)")->required();
   AddChargerOptions(*flash, flashArgs);
   flash->add_flag("--yes,-y", assumeYes, "Install without asking \"Install Update?\"");
+  bool all = false;
+  flash->add_flag("--all", all,
+                  "Install on every charger present, or appearing within --wait, all at once; "
+                  "the question is asked once for all of them")
+      ->excludes("--port");
 
   std::string inspectFile;
   bool hex = false;
@@ -122,6 +171,8 @@ int main(int argc, char** argv) {
     korvane::LinuxInventory inventory;
     return korvane::ListBridges(inventory, stdout, stderr);
   }
+
+  if (*flash && all) return FlashEveryCharger(flashFile, WaitMs(flashArgs), assumeYes);
 
   const ChargerArguments& args = *info ? infoArgs : flashArgs;
   korvane::LinuxLink link(args.port.empty() ? std::nullopt : std::optional<std::string>(args.port));

@@ -24,7 +24,11 @@ UpdateFileCheck LoadUpdateFile(const std::filesystem::path& path, FirmwareImage&
   if (read == ImageReadResult::TooLarge) check.refusal = FileRefusal::TooLarge;
   if (read == ImageReadResult::ReadError) check.refusal = FileRefusal::ReadFailed;
   if (!check.Accepted()) return check;
+  return CheckImage(image);
+}
 
+UpdateFileCheck CheckImage(const FirmwareImage& image) {
+  UpdateFileCheck check;
   check.length = image.length;
   if (image.length == 0) {
     check.refusal = FileRefusal::EmptyImage;

@@ -31,6 +31,8 @@ struct UpdateFileCheck {
 };
 
 UpdateFileCheck LoadUpdateFile(const std::filesystem::path& path, FirmwareImage& image);
+// The checks of an image already read: not empty, its chain ending at its length.
+UpdateFileCheck CheckImage(const FirmwareImage& image);
 
 // One line saying why a file was refused, for people reading a terminal or a log.
 std::string DescribeRefusal(const UpdateFileCheck& check);

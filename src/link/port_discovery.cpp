@@ -1,6 +1,7 @@
 #include "link/port_discovery.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -100,26 +101,42 @@ std::int32_t PortNumberFromName(std::u16string_view name) {
   return PortNumberOf(name.data(), name.size());
 }
 
-std::u16string PortDiscovery::FindBridgeInstanceId() {
+std::vector<std::u16string> PortDiscovery::BridgeInstanceIds(std::size_t most) {
+  std::vector<std::u16string> ids;
   ScopedDeviceList list(inventory_, inventory_.OpenPresentDevices());
   if (!list) {
     messages_.ShowMessage(kDeviceListFailedText);
-    return {};
+    return ids;
   }
   char16_t buffer[DeviceInventory::kInstanceIdUnits];
-  for (std::uint32_t index = 0;; ++index) {
+  for (std::uint32_t index = 0; ids.size() < most; ++index) {
     buffer[0] = 0;
     const DeviceEnum found =
         inventory_.EnumDevice(list.get(), index, buffer, DeviceInventory::kInstanceIdUnits);
-    if (found == DeviceEnum::NoMore) return {};
+    if (found == DeviceEnum::NoMore) break;
     if (found == DeviceEnum::IdFailed) {
       messages_.ShowMessage(kInstanceIdFailedText);
-      return {};
+      break;
     }
     buffer[DeviceInventory::kInstanceIdUnits - 1] = 0;  // never trust the terminator
     std::u16string id = BridgeIdForm(buffer);
-    if (IsBridgeInstanceId(id)) return id;
+    if (IsBridgeInstanceId(id)) ids.push_back(std::move(id));
   }
+  return ids;
+}
+
+std::u16string PortDiscovery::FindBridgeInstanceId() {
+  std::vector<std::u16string> first = BridgeInstanceIds(1);
+  return first.empty() ? std::u16string() : std::move(first.front());
+}
+
+std::vector<PresentBridge> PortDiscovery::ListBridges() {
+  std::vector<PresentBridge> bridges;
+  for (std::u16string& id : BridgeInstanceIds(SIZE_MAX)) {
+    const std::int32_t port = BridgePortNumber(id);
+    bridges.push_back({std::move(id), port});
+  }
+  return bridges;
 }
 
 std::int32_t PortDiscovery::FindPortNumber() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/device_inventory.h"
 #include "link/message_sink.h"
@@ -29,6 +30,12 @@ bool IsBridgeInstanceId(std::u16string_view upperCasedId);
 // "COM3" gives 3, "COM12" gives 12; a name without a digit at its fourth character gives 0.
 std::int32_t PortNumberFromName(std::u16string_view name);
 
+// A bridge found present, with the port recorded for it.
+struct PresentBridge {
+  std::u16string instanceId;    // upper-cased
+  std::int32_t port = kNoPort;  // kNoPort when none is recorded
+};
+
 class PortDiscovery {
  public:
   PortDiscovery(DeviceInventory& inventory, MessageSink& messages)
@@ -42,8 +49,13 @@ class PortDiscovery {
   std::int32_t BridgePortNumber(std::u16string_view instanceId);
   // Windows 9x family: Enum\SLABCR\guid\NNNN, CRLowerDeviceID and Portname.
   std::int32_t FindPortNumberLegacy();
+  // Every present bridge in the device list's order, each with its port as the NT family
+  // records it: for a station that updates them all.
+  std::vector<PresentBridge> ListBridges();
 
  private:
+  // The present bridges' ids, up to `most` of them.
+  std::vector<std::u16string> BridgeInstanceIds(std::size_t most);
   template <typename IdSource>
   std::int32_t RecordedPortNumber(IdSource bridgeId);
 

@@ -92,6 +92,9 @@ class CKorvaneChargerDlg {
   void MonitorStep();
   void QueryVersion();
   UpdateOutcome RunFirmwareUpdate(std::u16string path);
+  // The same with an image already read and checked (one file for many chargers): only
+  // the file step is left out.
+  UpdateOutcome RunFirmwareUpdate(const FirmwareImage& checked);
   // What a click on the action area does in the current mode: choose a file, start the
   // update with it, or nothing while one runs.
   void ActivateAction();
@@ -134,6 +137,9 @@ class CKorvaneChargerDlg {
  private:
   void ShowModeControls(UiMode mode);
   void SetProgressText(std::u16string_view text);
+  bool ReadyForUpdate();
+  UpdateOutcome RefuseFile();
+  UpdateOutcome ConfirmAndInstall(const FirmwareImage& image);
   UpdateOutcome FailUpdate(std::u16string_view message);
 
   Clock& clock_;

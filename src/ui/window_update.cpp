@@ -57,18 +57,7 @@ class RunningMark {
 
 UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   const RunningMark running(progress);
-
-  // Connection states. Nothing is opened and the monitor's timer keeps running.
-  if (!LinkUp()) {
-    host.MessageBox(kConnectionError, kBoxCaption, kMbIconError);
-    SetUiMode(UiMode::SelectFile);
-    return UpdateOutcome::NotConnected;
-  }
-  if (uart.chargerState != ChargerState::Ready) {
-    SetUiMode(UiMode::SelectFile);
-    host.MessageBox(kConnectionError, kBoxCaption, kMbIconError);
-    return UpdateOutcome::NotConnected;
-  }
+  if (!ReadyForUpdate()) return UpdateOutcome::NotConnected;
 
   // File and confirmation. The file is read whole and checked before the question, so a
   // file that cannot end in success is refused before anything is sent, with the timer
@@ -77,18 +66,44 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   const std::optional<std::filesystem::path> filePath = FileSystemPath(path);
   lastFileCheck = filePath ? LoadUpdateFile(*filePath, *image)
                            : UpdateFileCheck{FileRefusal::CannotOpen};
-  if (!lastFileCheck.Accepted()) {
-    host.MessageBox(kReadFileError, kBoxCaption, kMbIconError);
-    SetUiMode(UiMode::SelectFile);
-    return UpdateOutcome::FileError;
-  }
+  return lastFileCheck.Accepted() ? ConfirmAndInstall(*image) : RefuseFile();
+}
 
+UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(const FirmwareImage& checked) {
+  const RunningMark running(progress);
+  if (!ReadyForUpdate()) return UpdateOutcome::NotConnected;
+  lastFileCheck = CheckImage(checked);
+  return lastFileCheck.Accepted() ? ConfirmAndInstall(checked) : RefuseFile();
+}
+
+UpdateOutcome CKorvaneChargerDlg::RefuseFile() {
+  host.MessageBox(kReadFileError, kBoxCaption, kMbIconError);
+  SetUiMode(UiMode::SelectFile);
+  return UpdateOutcome::FileError;
+}
+
+// Connection states. Nothing is opened and the monitor's timer keeps running.
+bool CKorvaneChargerDlg::ReadyForUpdate() {
+  if (!LinkUp()) {
+    host.MessageBox(kConnectionError, kBoxCaption, kMbIconError);
+    SetUiMode(UiMode::SelectFile);
+    return false;
+  }
+  if (uart.chargerState != ChargerState::Ready) {
+    SetUiMode(UiMode::SelectFile);
+    host.MessageBox(kConnectionError, kBoxCaption, kMbIconError);
+    return false;
+  }
+  return true;
+}
+
+UpdateOutcome CKorvaneChargerDlg::ConfirmAndInstall(const FirmwareImage& image) {
   // The monitor may tick inside this box; the states are not tested again after it.
   if (host.MessageBox(kInstallUpdate, kBoxCaption, kMbOkCancel | kMbIconWarning) == kIdCancel) {
     SetUiMode(UiMode::SelectFile);
     return UpdateOutcome::Cancelled;
   }
-  progress.length = image->length;
+  progress.length = image.length;
 
   SetProgressText(kProgressCleared);
   host.UpdateWindow();
@@ -102,18 +117,18 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   progress.phase = UpdatePhase::Transferring;
   std::int32_t blockOffset = 0;
   std::uint8_t resendCount = 0;
-  while (blockOffset < image->length) {
+  while (blockOffset < image.length) {
     // Files whose chain runs past the end are refused before the question; this stays as
     // the last line of defence: no byte outside the image ever reaches the charger.
-    if (!BlockFits(*image, blockOffset)) break;
+    if (!BlockFits(image, blockOffset)) break;
 
-    SetProgressText(ProgressText(progress.acknowledgedBytes, image->length));
+    SetProgressText(ProgressText(progress.acknowledgedBytes, image.length));
     host.UpdateWindow();
     uart.Purge(kPurgeAll);
     host.PumpWaitingMessages();
 
-    const std::int32_t size = BlockSize(*image, blockOffset);
-    const auto* block = image->data.data() + blockOffset;
+    const std::int32_t size = BlockSize(image, blockOffset);
+    const auto* block = image.data.data() + blockOffset;
     switch (SendBlockOnce(uart, block, static_cast<std::uint32_t>(size))) {
       case BlockReply::Accepted:
         progress.acknowledgedBytes += size;
@@ -133,7 +148,7 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
     }
   }
 
-  if (progress.acknowledgedBytes != image->length) return FailUpdate(kByteCountError);
+  if (progress.acknowledgedBytes != image.length) return FailUpdate(kByteCountError);
 
   progress.phase = UpdatePhase::Finishing;
   SetProgressText(kComplete);

@@ -45,12 +45,16 @@ int ChargerSession::PrintVersion(std::uint32_t waitMs) {
   return kExitSuccess;
 }
 
-int ChargerSession::Flash(const std::u16string& path, std::uint32_t waitMs) {
-  const int waited = WaitForCharger(waitMs);
-  if (waited != kExitSuccess) return waited;
+void ChargerSession::AnnounceCharger() {
   if (!host_.VersionText().empty()) {
     std::fprintf(out_, "Charger ready, firmware %s\n", ToUtf8(host_.VersionText()).c_str());
   }
+}
+
+int ChargerSession::Flash(const std::u16string& path, std::uint32_t waitMs) {
+  const int waited = WaitForCharger(waitMs);
+  if (waited != kExitSuccess) return waited;
+  AnnounceCharger();
   host_.SetFileChoice(path);
   window_.ActivateAction();  // choose the file
   if (window_.Mode() != UiMode::SendData) {
@@ -59,8 +63,18 @@ int ChargerSession::Flash(const std::u16string& path, std::uint32_t waitMs) {
   }
   window_.ActivateAction();  // start the update
   const std::optional<UpdateOutcome> outcome = window_.LastUpdateOutcome();
-  if (!outcome) return kExitFailed;
-  switch (*outcome) {
+  return outcome ? ExitCodeOf(*outcome) : kExitFailed;
+}
+
+int ChargerSession::FlashImage(const FirmwareImage& image, std::uint32_t waitMs) {
+  const int waited = WaitForCharger(waitMs);
+  if (waited != kExitSuccess) return waited;
+  AnnounceCharger();
+  return ExitCodeOf(window_.RunFirmwareUpdate(image));
+}
+
+int ChargerSession::ExitCodeOf(UpdateOutcome outcome) {
+  switch (outcome) {
     case UpdateOutcome::Succeeded:
       return kExitSuccess;
     case UpdateOutcome::FileError:

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "image/firmware_image.h"
 #include "link/clock.h"
 #include "link/device_inventory.h"
 #include "link/serial_device.h"
@@ -25,11 +26,16 @@ class ChargerSession {
   int WaitForCharger(std::uint32_t waitMs);
   int PrintVersion(std::uint32_t waitMs);
   int Flash(const std::u16string& path, std::uint32_t waitMs);
+  // The same with an image read and checked once for many chargers.
+  int FlashImage(const FirmwareImage& image, std::uint32_t waitMs);
 
   CKorvaneChargerDlg& Window() { return window_; }
   ConsoleHost& Host() { return host_; }
 
  private:
+  void AnnounceCharger();
+  int ExitCodeOf(UpdateOutcome outcome);
+
   ConsoleHost host_;
   Clock& clock_;
   CKorvaneChargerDlg window_;

@@ -25,35 +25,18 @@ class ErrorLines final : public MessageSink {
 }  // namespace
 
 int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err) {
-  const auto list = inventory.OpenPresentDevices();
-  if (!list) {
-    std::fprintf(err, "The list of present devices cannot be read\n");
-    return kExitFailed;
-  }
-  std::vector<std::u16string> ids;
-  char16_t buffer[DeviceInventory::kInstanceIdUnits];
-  for (std::uint32_t index = 0;; ++index) {
-    const DeviceEnum found = inventory.EnumDevice(*list, index, buffer, DeviceInventory::kInstanceIdUnits);
-    if (found == DeviceEnum::NoMore) break;
-    if (found == DeviceEnum::Device && IsBridgeInstanceId(BridgeIdForm(buffer))) ids.emplace_back(buffer);
-  }
-  inventory.ClosePresentDevices(*list);
-
-  // Each bridge's port, as discovery reads it, then the node behind it.
   ErrorLines messages(err);
   PortDiscovery discovery(inventory, messages);
-  int listed = 0;
-  for (const auto& id : ids) {
+  const std::vector<PresentBridge> bridges = discovery.ListBridges();
+  for (const PresentBridge& bridge : bridges) {
     std::string port = "(no port)";
-    const std::int32_t number = discovery.BridgePortNumber(id);
-    if (number != kNoPort) {
-      const auto node = inventory.DevicePathFor(number);
-      port = "COM" + std::to_string(number) + (node ? " " + node->path : std::string());
+    if (bridge.port != kNoPort) {
+      const auto node = inventory.DevicePathFor(bridge.port);
+      port = "COM" + std::to_string(bridge.port) + (node ? " " + node->path : std::string());
     }
-    std::fprintf(out, "%s  %s\n", ToUtf8(id).c_str(), port.c_str());
-    ++listed;
+    std::fprintf(out, "%s  %s\n", ToUtf8(bridge.instanceId).c_str(), port.c_str());
   }
-  if (listed == 0) std::fprintf(err, "No charger bridge is present\n");
+  if (bridges.empty()) std::fprintf(err, "No charger bridge is present\n");
   return kExitSuccess;
 }
 

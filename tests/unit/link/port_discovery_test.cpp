@@ -118,6 +118,46 @@ TEST_F(PortDiscoveryTest, DeviceListFailuresAreShownAndFindNoPort) {
   }
 }
 
+// A station lists every bridge, each with its own port; the first-match rule is
+// untouched by it.
+TEST_F(PortDiscoveryTest, ListsEveryPresentBridgeWithItsOwnPort) {
+  const std::u16string second = u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001-2";
+  const std::u16string third = u"usb\\vid_10c4&pid_ea60\\silicon_laboratories-0001-3";
+  inventory.AddBridge(kBridgeId, u"COM3");
+  inventory.devices.push_back({u"USB\\VID_1234&PID_0001\\OTHER"});
+  inventory.AddBridge(second, u"COM12");
+  inventory.devices.push_back({third});  // present, but no port recorded for it
+
+  const std::vector<PresentBridge> bridges = discovery.ListBridges();
+
+  ASSERT_EQ(bridges.size(), 3u);
+  EXPECT_EQ(bridges[0].instanceId, kBridgeId);
+  EXPECT_EQ(bridges[0].port, 3);
+  EXPECT_EQ(bridges[1].instanceId, second);
+  EXPECT_EQ(bridges[1].port, 12);
+  EXPECT_EQ(bridges[2].instanceId, BridgeIdForm(third));
+  EXPECT_EQ(bridges[2].port, kNoPort);
+  EXPECT_EQ(discovery.FindPortNumber(), 3);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PortDiscoveryTest, ListingStopsAtAnUnreadableIdAndSaysSo) {
+  inventory.AddBridge(kBridgeId, u"COM3");
+  inventory.devices.push_back({u"?", false});
+  inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001-2", u"COM4");
+
+  const std::vector<PresentBridge> bridges = discovery.ListBridges();
+
+  ASSERT_EQ(bridges.size(), 1u);
+  EXPECT_EQ(bridges[0].port, 3);
+  EXPECT_EQ(messages.shown, Ids{std::u16string(kInstanceIdFailedText)});
+
+  inventory.listAvailable = false;
+  messages.shown.clear();
+  EXPECT_TRUE(discovery.ListBridges().empty());
+  EXPECT_EQ(messages.shown, Ids{std::u16string(kDeviceListFailedText)});
+}
+
 TEST(PortNumberFromName, TakesTheDigitsFromTheFourthCharacter) {
   struct Case {
     std::u16string_view name;

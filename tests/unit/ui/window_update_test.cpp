@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "image/firmware_image.h"
+#include "image/update_file.h"
 #include "protocol/update_texts.h"
 #include "unit/ui/window_fixture.h"
 #include "ui/texts.h"
@@ -189,6 +191,31 @@ TEST_F(UpdateTest, FilesThatCannotEndInSuccessAreRefusedBeforeTheQuestion) {
   if (std::filesystem::exists("/proc/self/mem")) {
     SCOPED_TRACE("a read that fails after the open");
     expectRefused(u"/proc/self/mem", FileRefusal::ReadFailed, -1);
+  }
+}
+
+// An image read and checked once for many chargers goes the same way as a file, and is
+// checked again: one that cannot end in success is refused as a file would be.
+TEST_F(UpdateTest, ImageReadOnceIsInstalledAsItsFileWouldBe) {
+  const std::string content = BlockDigits(100) + BlockDigits(50);
+  ASSERT_EQ(Run(content), UpdateOutcome::Succeeded);
+  const std::string fromFile = Sent(device);
+
+  const auto image = std::make_unique<FirmwareImage>();
+  ASSERT_TRUE(LoadUpdateFile(dir.Write("once.tp", content), *image).Accepted());
+  device.writes.clear();
+  charger.Attach(device);
+  EXPECT_EQ(dlg.RunFirmwareUpdate(*image), UpdateOutcome::Succeeded);
+  EXPECT_EQ(Sent(device), fromFile);
+
+  for (const std::int32_t length : {0, 99}) {  // empty; the last block cut short
+    SCOPED_TRACE(length);
+    image->length = length;
+    device.writes.clear();
+    host.boxes.clear();
+    EXPECT_EQ(dlg.RunFirmwareUpdate(*image), UpdateOutcome::FileError);
+    EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox(kReadFileError)}));
+    EXPECT_EQ(Sent(device), "");
   }
 }
 

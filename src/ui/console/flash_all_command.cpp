@@ -1,0 +1,149 @@
+#include "ui/console/flash_all_command.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "link/port_discovery.h"
+#include "protocol/update_texts.h"
+#include "ui/console/exit_codes.h"
+#include "ui/console/prefixed_output.h"
+#include "ui/korvane_charger_dlg.h"
+#include "util/utf.h"
+
+namespace korvane {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Discovery's rare boxes are lines on the error stream, like every other message.
+class ErrorLines final : public MessageSink {
+ public:
+  ErrorLines(std::FILE* err, std::mutex& lock) : err_(err), lock_(lock) {}
+  void ShowMessage(std::u16string_view text) override {
+    const std::lock_guard<std::mutex> hold(lock_);
+    std::fprintf(err_, "%s\n", ToUtf8(text).c_str());
+  }
+
+ private:
+  std::FILE* err_;
+  std::mutex& lock_;
+};
+
+struct Worker {
+  FoundCharger charger;
+  ChargerRunResult result;
+  double seconds = 0;
+  std::atomic<bool> finished{false};
+  std::thread thread;
+};
+
+std::string SerialOf(const std::u16string& instanceId) {
+  const auto slash = instanceId.find_last_of(u'\\');
+  return ToUtf8(slash == std::u16string::npos ? instanceId : instanceId.substr(slash + 1));
+}
+
+void PrintTable(const std::vector<std::unique_ptr<Worker>>& workers, std::FILE* out) {
+  std::size_t nameWidth = 7, portWidth = 4, versionWidth = 7;
+  for (const auto& w : workers) {
+    nameWidth = std::max(nameWidth, w->charger.name.size());
+    portWidth = std::max(portWidth, w->charger.port.size());
+    versionWidth = std::max(versionWidth, w->result.versionBefore.size());
+  }
+  const auto row = [&](const std::string& name, const std::string& port,
+                       const std::string& version, const std::string& outcome,
+                       const std::string& time) {
+    std::fprintf(out, "%-*s  %-*s  %-*s  %-8s  %s\n", static_cast<int>(nameWidth), name.c_str(),
+                 static_cast<int>(portWidth), port.c_str(), static_cast<int>(versionWidth),
+                 version.c_str(), time.c_str(), outcome.c_str());
+  };
+  row("charger", "port", "version", "outcome", "time");
+  int updated = 0;
+  for (const auto& w : workers) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f s", w->seconds);
+    const std::string version = w->result.versionBefore.empty() ? "-" : w->result.versionBefore;
+    row(w->charger.name, w->charger.port, version, w->result.outcome, time);
+    if (w->result.exitCode == kExitSuccess) ++updated;
+  }
+  std::fprintf(out, "%d of %zu charger%s updated\n", updated, workers.size(),
+               workers.size() == 1 ? "" : "s");
+}
+
+}  // namespace
+
+ChargerRunResult FlashOnSession(ChargerSession& session, const FirmwareImage& image,
+                                std::uint32_t waitMs) {
+  ChargerRunResult result;
+  result.exitCode = session.FlashImage(image, waitMs);
+  result.versionBefore = ToUtf8(session.Host().VersionText());
+  const std::vector<std::u16string>& errors = session.Host().Errors();
+  if (result.exitCode == kExitSuccess) {
+    result.outcome = ToUtf8(kUpdatedSuccessfully);
+  } else if (result.exitCode == kExitNoCharger) {
+    result.outcome = "never ready";
+  } else {
+    result.outcome = errors.empty() ? "failed" : ToUtf8(errors.back());
+  }
+  return result;
+}
+
+int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const ChargerRun& run,
+             std::FILE* out, std::FILE* err) {
+  std::mutex outputLock;
+  ErrorLines messages(err, outputLock);
+  PortDiscovery discovery(inventory, messages);
+  std::vector<std::unique_ptr<Worker>> workers;
+  std::set<std::u16string> seen;
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(waitMs);
+
+  for (;;) {
+    for (const PresentBridge& bridge : discovery.ListBridges()) {
+      if (bridge.port == kNoPort || seen.contains(bridge.instanceId)) continue;
+      const std::optional<PortNode> node = inventory.DevicePathFor(bridge.port);
+      if (!node) continue;
+      seen.insert(bridge.instanceId);
+      auto worker = std::make_unique<Worker>();
+      worker->charger = {SerialOf(bridge.instanceId),
+                         "COM" + std::to_string(bridge.port) + " " + node->path, node->path};
+      Worker& w = *worker;
+      w.thread = std::thread([&w, &run, &outputLock, out, err] {
+        const auto start = SteadyClock::now();
+        {
+          PrefixedOutput lines(w.charger.name, out, err, outputLock);
+          w.result = run(w.charger, lines.Out(), lines.Err());
+        }
+        w.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        w.finished = true;
+      });
+      workers.push_back(std::move(worker));
+    }
+    const bool allDone =
+        !workers.empty() &&
+        std::all_of(workers.begin(), workers.end(), [](const auto& w) { return w->finished.load(); });
+    if (allDone || SteadyClock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kMonitorPeriodMs));
+  }
+  for (const auto& w : workers) w->thread.join();
+
+  if (workers.empty()) {
+    std::fprintf(err, "No charger bridge appeared within %u s\n", waitMs / 1000);
+    return kExitNoCharger;
+  }
+  PrintTable(workers, out);
+  const bool anyReady = std::any_of(workers.begin(), workers.end(), [](const auto& w) {
+    return w->result.exitCode != kExitNoCharger;
+  });
+  if (!anyReady) return kExitNoCharger;
+  const bool allUpdated = std::all_of(workers.begin(), workers.end(), [](const auto& w) {
+    return w->result.exitCode == kExitSuccess;
+  });
+  return allUpdated ? kExitSuccess : kExitFailed;
+}
+
+}  // namespace korvane
