@@ -10,14 +10,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/linux_link.h"
+#include "link/port_discovery.h"
 #include "korvane_version.h"
 #include "ui/console/charger_session.h"
 #include "ui/console/doctor_command.h"
 #include "ui/console/exit_codes.h"
 #include "ui/console/flash_all_command.h"
 #include "ui/console/inspect_command.h"
+#include "ui/console/json_events.h"
 #include "ui/console/list_command.h"
 #include "image/update_file.h"
 #include "protocol/update_texts.h"
@@ -72,15 +75,50 @@ class UpdateFileName {
   int fd_ = -1;
 };
 
+// Discovery's rare boxes, as lines on stderr.
+class StderrMessages final : public korvane::MessageSink {
+ public:
+  void ShowMessage(std::u16string_view text) override {
+    std::fprintf(stderr, "%s\n", korvane::ToUtf8(text).c_str());
+  }
+};
+
+// The charger a single info or flash will find (the first bridge, or the port named), told
+// as the "found" event; its name, which every later event carries.
+std::string TellChargerFound(const std::string& port, korvane::JsonEvents& events) {
+  if (!port.empty()) {
+    events.Emit("found", port, {{"port", nullptr}, {"node", port}});
+    return port;
+  }
+  korvane::LinuxInventory inventory;
+  StderrMessages messages;
+  korvane::PortDiscovery discovery(inventory, messages);
+  const std::vector<korvane::PresentBridge> bridges = discovery.ListBridges();
+  if (bridges.empty() || bridges.front().port == korvane::kNoPort) return {};
+  const std::string name = korvane::ChargerName(bridges.front().instanceId);
+  const auto node = inventory.DevicePathFor(bridges.front().port);
+  events.Emit("found", name,
+              {{"port", "COM" + std::to_string(bridges.front().port)},
+               {"node", node ? nlohmann::json(node->path) : nlohmann::json()}});
+  return name;
+}
+
 // flash --all: the file is read and checked once, before any charger is touched, and
 // the one image goes to every charger.
-int FlashEveryCharger(const std::string& name, std::uint32_t waitMs, bool assumeYes) {
+int FlashEveryCharger(const std::string& name, std::uint32_t waitMs, bool assumeYes,
+                      korvane::JsonEvents* events) {
   const UpdateFileName file(name);
   const auto image = std::make_unique<korvane::FirmwareImage>();
   const korvane::UpdateFileCheck check = korvane::LoadUpdateFile(file.Path(), *image);
   if (!check.Accepted()) {
     std::fprintf(stderr, "%s\n%s\n", korvane::ToUtf8(korvane::kReadFileError).c_str(),
                  korvane::DescribeRefusal(check).c_str());
+    if (events != nullptr) {
+      events->Emit("result", {},
+                   {{"outcome", "refused file"},
+                    {"exit", korvane::kExitBadFile},
+                    {"message", korvane::DescribeRefusal(check)}});
+    }
     return korvane::kExitBadFile;
   }
   if (!assumeYes) {
@@ -99,18 +137,21 @@ int FlashEveryCharger(const std::string& name, std::uint32_t waitMs, bool assume
     }
   }
   korvane::LinuxInventory inventory;
-  const korvane::ChargerRun run = [&image, waitMs](const korvane::FoundCharger& charger,
-                                                   std::FILE* out, std::FILE* err) {
+  const korvane::ChargerRun run = [&image, waitMs, events](const korvane::FoundCharger& charger,
+                                                           std::FILE* out, std::FILE* err) {
     korvane::LinuxLink link(charger.node);
     korvane::ConsoleOptions options;
     options.assumeYes = true;  // asked once above
     options.sleepInhibitor = &link.StayAwake();
+    options.events = events;
+    options.charger = charger.name;
     korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), out,
                                     err);
     link.ExplainPortRefusalsTo(session.Host());
     return korvane::FlashOnSession(session, *image, waitMs);
   };
-  return korvane::FlashAll(inventory, waitMs, run, stdout, stderr);
+  return korvane::FlashAll(inventory, waitMs, run, events != nullptr ? stderr : stdout, stderr,
+                           events);
 }
 
 }  // namespace
@@ -125,11 +166,16 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("korvane-update ") + KORVANE_VERSION);
   app.require_subcommand(1);
 
+  bool json = false;
+  constexpr const char* kJsonHelp =
+      "Print events as JSON Lines on stdout (human text goes to stderr; nothing is asked)";
   auto* list = app.add_subcommand("list", "List the charger bridges that are present, with their ports");
+  list->add_flag("--json", json, kJsonHelp);
 
   ChargerArguments infoArgs;
   auto* info = app.add_subcommand("info", "Wait for a charger in update mode and print its firmware version");
   AddChargerOptions(*info, infoArgs);
+  info->add_flag("--json", json, kJsonHelp);
 
   ChargerArguments flashArgs;
   std::string flashFile;
@@ -143,14 +189,15 @@ int main(int argc, char** argv) {
                   "Install on every charger present, or appearing within --wait, all at once; "
                   "the question is asked once for all of them")
       ->excludes("--port");
+  flash->add_flag("--json", json, std::string(kJsonHelp) + "; needs --yes");
 
   std::string inspectFile;
   bool hex = false;
   auto* inspect = app.add_subcommand("inspect", "Decode an update file and check its block chain");
   inspect->add_option("FILE", inspectFile, "The update file (*.tp)")->required();
   inspect->add_flag("--hex", hex, "Also print the decoded bytes");
+  inspect->add_flag("--json", json, kJsonHelp);
 
-  bool json = false;
   bool printRule = false;
   auto* doctor = app.add_subcommand(
       "doctor", "Check this computer for what keeps an update from working, and say how to fix it");
@@ -165,30 +212,43 @@ int main(int argc, char** argv) {
     return code == 0 ? korvane::kExitSuccess : korvane::kExitUsage;
   }
 
-  if (*inspect) return korvane::InspectUpdateFile(inspectFile, hex, stdout, stderr);
+  if (*flash && json && !assumeYes) {
+    std::fprintf(stderr, "flash --json asks nothing: pass --yes to confirm the update\n");
+    return korvane::kExitUsage;
+  }
+  korvane::JsonEvents events(stdout);
+  korvane::JsonEvents* const jsonEvents = json ? &events : nullptr;
+  // With --json, stdout carries the events alone.
+  std::FILE* const human = json ? stderr : stdout;
+
+  if (*inspect) return korvane::InspectUpdateFile(inspectFile, hex, human, stderr, jsonEvents);
   if (*doctor) return printRule ? korvane::PrintUdevRule(stdout) : korvane::RunDoctor(json, stdout);
   if (*list) {
     korvane::LinuxInventory inventory;
-    return korvane::ListBridges(inventory, stdout, stderr);
+    return korvane::ListBridges(inventory, stdout, stderr, jsonEvents);
   }
 
-  if (*flash && all) return FlashEveryCharger(flashFile, WaitMs(flashArgs), assumeYes);
+  if (*flash && all) return FlashEveryCharger(flashFile, WaitMs(flashArgs), assumeYes, jsonEvents);
 
   const ChargerArguments& args = *info ? infoArgs : flashArgs;
   korvane::LinuxLink link(args.port.empty() ? std::nullopt : std::optional<std::string>(args.port));
   korvane::ConsoleOptions options;
   options.assumeYes = assumeYes;
-  options.interactive = ::isatty(STDIN_FILENO) != 0;
-  options.progressBar = ::isatty(STDOUT_FILENO) != 0;
+  options.interactive = !json && ::isatty(STDIN_FILENO) != 0;
+  options.progressBar = !json && ::isatty(STDOUT_FILENO) != 0;
+  if (json) {
+    options.events = jsonEvents;
+    options.charger = TellChargerFound(args.port, events);
+  }
   winsize size{};
   if (options.progressBar && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     options.columns = size.ws_col;
   }
   options.sleepInhibitor = &link.StayAwake();
-  korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), stdout,
+  korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), human,
                                   stderr);
   link.ExplainPortRefusalsTo(session.Host());
-  if (*info) return session.PrintVersion(WaitMs(args));
+  if (*info) return session.Result(session.PrintVersion(WaitMs(args)));
   const UpdateFileName file(flashFile);
-  return session.Flash(file.Path(), WaitMs(args));
+  return session.Result(session.Flash(file.Path(), WaitMs(args)));
 }

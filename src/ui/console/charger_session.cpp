@@ -24,7 +24,10 @@ int ChargerSession::WaitForCharger(std::uint32_t waitMs) {
   for (;;) {
     const std::uint32_t tickStart = clock_.TickCount();
     window_.OnTimer(kMonitorTimerId);
-    if (window_.ChargerReady()) return kExitSuccess;
+    if (window_.ChargerReady()) {
+      host_.Event("ready");
+      return kExitSuccess;
+    }
     if (clock_.TickCount() - start >= waitMs) {
       std::fprintf(err_, "No ready charger within %u s: %s\n", waitMs / 1000,
                    !window_.LinkUp()
@@ -71,6 +74,22 @@ int ChargerSession::FlashImage(const FirmwareImage& image, std::uint32_t waitMs)
   if (waited != kExitSuccess) return waited;
   AnnounceCharger();
   return ExitCodeOf(window_.RunFirmwareUpdate(image));
+}
+
+int ChargerSession::Result(int exitCode) {
+  const char* outcome = "failed";
+  switch (exitCode) {
+    case kExitSuccess: outcome = "succeeded"; break;
+    case kExitNoCharger: outcome = "no charger"; break;
+    case kExitBadFile: outcome = "refused file"; break;
+    default: break;
+  }
+  nlohmann::json fields{{"outcome", outcome}, {"exit", exitCode}};
+  if (exitCode != kExitSuccess && !host_.Errors().empty()) {
+    fields["message"] = ToUtf8(host_.Errors().back());
+  }
+  host_.Event("result", std::move(fields));
+  return exitCode;
 }
 
 int ChargerSession::ExitCodeOf(UpdateOutcome outcome) {

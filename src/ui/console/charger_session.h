@@ -28,6 +28,8 @@ class ChargerSession {
   int Flash(const std::u16string& path, std::uint32_t waitMs);
   // The same with an image read and checked once for many chargers.
   int FlashImage(const FirmwareImage& image, std::uint32_t waitMs);
+  // The run's exit code, told as the result event of --json.
+  int Result(int exitCode);
 
   CKorvaneChargerDlg& Window() { return window_; }
   ConsoleHost& Host() { return host_; }

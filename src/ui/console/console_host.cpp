@@ -34,9 +34,14 @@ bool ConsoleHost::ShowingTransfer() const {
   return window_ != nullptr && window_->Progress().phase == UpdatePhase::Transferring;
 }
 
+void ConsoleHost::Event(std::string_view event, nlohmann::json fields) {
+  if (options_.events != nullptr) options_.events->Emit(event, options_.charger, std::move(fields));
+}
+
 void ConsoleHost::SetControlText(int id, std::u16string_view text) {
   if (id == kVersionText) {
     versionText_ = text;
+    if (!text.empty()) Event("version", {{"version", ToUtf8(text)}});
     return;
   }
   if (id != kProgressText || text == lastProgressText_) return;
@@ -46,8 +51,10 @@ void ConsoleHost::SetControlText(int id, std::u16string_view text) {
   lastProgressText_ = text;
   if (text == kProgressCleared) {  // the update clears the line before it starts
     transferTimed_ = false;
+    eventBytes_ = -1;
     return;
   }
+  Event("message", {{"text", ToUtf8(text)}});
   if (ShowingTransfer() && !transferTimed_) {
     transferStart_ = clock_.TickCount();
     transferTimed_ = true;
@@ -59,6 +66,13 @@ void ConsoleHost::SetControlText(int id, std::u16string_view text) {
 }
 
 void ConsoleHost::UpdateWindow() {
+  if (window_ != nullptr && window_->UpdateRunning()) {
+    const UpdateProgress& p = window_->Progress();
+    if (p.length > 0 && p.acknowledgedBytes != eventBytes_) {
+      eventBytes_ = p.acknowledgedBytes;
+      Event("progress", {{"acknowledged", p.acknowledgedBytes}, {"length", p.length}});
+    }
+  }
   if (options_.progressBar && ShowingTransfer()) DrawProgressBar();
 }
 
@@ -136,6 +150,7 @@ int ConsoleHost::MessageBox(std::u16string_view text, std::optional<std::u16stri
     return kIdCancel;
   }
   errors_.emplace_back(text);
+  Event("message", {{"text", ToUtf8(text)}, {"box", true}});
   std::fprintf(err_, "%s\n", ToUtf8(text).c_str());
   std::fflush(err_);
   return kIdOk;

@@ -12,6 +12,7 @@
 
 #include "link/clock.h"
 #include "link/sleep_inhibitor.h"
+#include "ui/console/json_events.h"
 #include "ui/headless_dialog_host.h"
 #include "ui/korvane_charger_dlg.h"
 
@@ -23,6 +24,8 @@ struct ConsoleOptions {
   bool progressBar = false;    // stdout is a terminal: redraw one line
   int columns = 80;            // the terminal's width, which the bar's line must not reach
   SleepInhibitor* sleepInhibitor = nullptr;  // keeps the computer awake during a transfer
+  JsonEvents* events = nullptr;  // --json: every event also as a line of JSON
+  std::string charger;           // the name events carry
 };
 
 class ConsoleHost final : public HeadlessDialogHost {
@@ -37,6 +40,8 @@ class ConsoleHost final : public HeadlessDialogHost {
   const std::u16string& VersionText() const { return versionText_; }
   const std::vector<std::u16string>& Errors() const { return errors_; }
   bool Declined() const { return declined_; }
+  // An event for --json; nothing without it.
+  void Event(std::string_view event, nlohmann::json fields = {});
 
   void SetControlText(int id, std::u16string_view text) override;
   void UpdateWindow() override;
@@ -66,6 +71,7 @@ class ConsoleHost final : public HeadlessDialogHost {
   bool declined_ = false;
   bool barShown_ = false;
   std::size_t barLineLength_ = 0;  // what the next redraw has to cover
+  std::int32_t eventBytes_ = -1;  // acknowledged bytes of the last progress event
   std::uint32_t transferStart_ = 0;
   bool transferTimed_ = false;
 };

@@ -12,6 +12,7 @@
 #include "link/port_discovery.h"
 #include "protocol/update_texts.h"
 #include "ui/console/exit_codes.h"
+#include "ui/console/list_command.h"
 #include "ui/console/prefixed_output.h"
 #include "ui/korvane_charger_dlg.h"
 #include "util/utf.h"
@@ -42,11 +43,6 @@ struct Worker {
   std::atomic<bool> finished{false};
   std::thread thread;
 };
-
-std::string SerialOf(const std::u16string& instanceId) {
-  const auto slash = instanceId.find_last_of(u'\\');
-  return ToUtf8(slash == std::u16string::npos ? instanceId : instanceId.substr(slash + 1));
-}
 
 void PrintTable(const std::vector<std::unique_ptr<Worker>>& workers, std::FILE* out) {
   std::size_t nameWidth = 7, portWidth = 4, versionWidth = 7;
@@ -80,7 +76,7 @@ void PrintTable(const std::vector<std::unique_ptr<Worker>>& workers, std::FILE* 
 ChargerRunResult FlashOnSession(ChargerSession& session, const FirmwareImage& image,
                                 std::uint32_t waitMs) {
   ChargerRunResult result;
-  result.exitCode = session.FlashImage(image, waitMs);
+  result.exitCode = session.Result(session.FlashImage(image, waitMs));
   result.versionBefore = ToUtf8(session.Host().VersionText());
   const std::vector<std::u16string>& errors = session.Host().Errors();
   if (result.exitCode == kExitSuccess) {
@@ -94,7 +90,7 @@ ChargerRunResult FlashOnSession(ChargerSession& session, const FirmwareImage& im
 }
 
 int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const ChargerRun& run,
-             std::FILE* out, std::FILE* err) {
+             std::FILE* out, std::FILE* err, JsonEvents* events) {
   std::mutex outputLock;
   ErrorLines messages(err, outputLock);
   PortDiscovery discovery(inventory, messages);
@@ -109,8 +105,12 @@ int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const ChargerRu
       if (!node) continue;
       seen.insert(bridge.instanceId);
       auto worker = std::make_unique<Worker>();
-      worker->charger = {SerialOf(bridge.instanceId),
+      worker->charger = {ChargerName(bridge.instanceId),
                          "COM" + std::to_string(bridge.port) + " " + node->path, node->path};
+      if (events != nullptr) {
+        events->Emit("found", worker->charger.name,
+                     {{"port", "COM" + std::to_string(bridge.port)}, {"node", node->path}});
+      }
       Worker& w = *worker;
       w.thread = std::thread([&w, &run, &outputLock, out, err] {
         const auto start = SteadyClock::now();

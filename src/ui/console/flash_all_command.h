@@ -12,6 +12,7 @@
 #include "image/firmware_image.h"
 #include "link/posix/snapshot_inventory.h"
 #include "ui/console/charger_session.h"
+#include "ui/console/json_events.h"
 
 namespace korvane {
 
@@ -40,7 +41,8 @@ ChargerRunResult FlashOnSession(ChargerSession& session, const FirmwareImage& im
 // Looks for bridges until `waitMs` has passed, or until every charger found has finished;
 // starts `run` for each new one at once. Prints one table at the end. Exit 0 when every
 // charger was updated, 3 when none became ready, 1 otherwise.
+// With `events`, each charger found is also told as a "found" event.
 int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const ChargerRun& run,
-             std::FILE* out, std::FILE* err);
+             std::FILE* out, std::FILE* err, JsonEvents* events = nullptr);
 
 }  // namespace korvane

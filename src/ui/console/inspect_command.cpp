@@ -1,11 +1,13 @@
 #include "ui/console/inspect_command.h"
 
 #include <memory>
+#include <string>
 
 #include "image/block_chain.h"
 #include "image/firmware_image.h"
 #include "image/text_file_source.h"
 #include "ui/console/exit_codes.h"
+#include "ui/console/json_events.h"
 
 namespace korvane {
 namespace {
@@ -22,26 +24,45 @@ void PrintHex(const FirmwareImage& image, std::FILE* out) {
 
 }  // namespace
 
-int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* out, std::FILE* err) {
-  TextFileSource source(file);
-  if (!source.IsOpen()) {
-    std::fprintf(err, "Cannot open %s\n", file.string().c_str());
+int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* out, std::FILE* err,
+                      JsonEvents* events) {
+  const auto refuse = [&](const std::string& why) {
+    std::fprintf(err, "%s\n", why.c_str());
+    if (events != nullptr) {
+      events->Emit("result", {},
+                   {{"outcome", "refused file"}, {"exit", kExitBadFile}, {"message", why}});
+    }
     return kExitBadFile;
-  }
+  };
+  TextFileSource source(file);
+  if (!source.IsOpen()) return refuse("Cannot open " + file.string());
   auto image = std::make_unique<FirmwareImage>();
   switch (ReadFirmwareImage(source, *image)) {
     case ImageReadResult::Ok:
       break;
     case ImageReadResult::TooLarge:
-      std::fprintf(err, "%s is refused: it holds more than %d bytes\n", file.string().c_str(),
-                   kImageCapacity);
-      return kExitBadFile;
+      return refuse(file.string() + " is refused: it holds more than " +
+                    std::to_string(kImageCapacity) + " bytes");
     case ImageReadResult::ReadError:
-      std::fprintf(err, "Reading %s failed\n", file.string().c_str());
-      return kExitBadFile;
+      return refuse("Reading " + file.string() + " failed");
   }
 
   const BlockChain chain = WalkBlockChain(*image);
+  const int exitCode = chain.endsAtLength ? kExitSuccess : kExitFailed;
+  if (events != nullptr) {
+    nlohmann::json blocks = nlohmann::json::array();
+    for (const Block& block : chain.blocks) {
+      blocks.push_back({{"offset", block.offset}, {"size", block.size}});
+    }
+    events->Emit("result", {},
+                 {{"outcome", chain.endsAtLength ? "chain ends at the length" : "chain broken"},
+                  {"exit", exitCode},
+                  {"length", image->length},
+                  {"blocks", std::move(blocks)},
+                  {"broken_at", chain.endsAtLength ? nlohmann::json()
+                                                   : nlohmann::json(chain.offendingOffset)}});
+    return exitCode;
+  }
   std::fprintf(out, "length: %d bytes\nblocks: %zu\n", image->length, chain.blocks.size());
   for (const Block& block : chain.blocks) {
     std::fprintf(out, "  offset %d size %d\n", block.offset, block.size);
@@ -53,7 +74,7 @@ int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* ou
                  chain.offendingOffset, image->length);
   }
   if (hex) PrintHex(*image, out);
-  return chain.endsAtLength ? kExitSuccess : kExitFailed;
+  return exitCode;
 }
 
 }  // namespace korvane

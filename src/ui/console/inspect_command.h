@@ -6,6 +6,10 @@
 
 namespace korvane {
 
-int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* out, std::FILE* err);
+class JsonEvents;
+
+// With `events`, the findings are one "result" event instead of lines.
+int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* out, std::FILE* err,
+                      JsonEvents* events = nullptr);
 
 }  // namespace korvane

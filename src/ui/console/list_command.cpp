@@ -1,10 +1,12 @@
 #include "ui/console/list_command.h"
 
+#include <optional>
 #include <vector>
 
 #include "link/port_discovery.h"
 #include "link/posix/snapshot_inventory.h"
 #include "ui/console/exit_codes.h"
+#include "ui/console/json_events.h"
 #include "util/utf.h"
 
 namespace korvane {
@@ -24,15 +26,30 @@ class ErrorLines final : public MessageSink {
 
 }  // namespace
 
-int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err) {
+std::string ChargerName(std::u16string_view instanceId) {
+  const auto slash = instanceId.find_last_of(u'\\');
+  return ToUtf8(slash == std::u16string_view::npos ? instanceId : instanceId.substr(slash + 1));
+}
+
+int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err,
+                JsonEvents* events) {
   ErrorLines messages(err);
   PortDiscovery discovery(inventory, messages);
   const std::vector<PresentBridge> bridges = discovery.ListBridges();
   for (const PresentBridge& bridge : bridges) {
     std::string port = "(no port)";
+    std::optional<PortNode> node;
     if (bridge.port != kNoPort) {
-      const auto node = inventory.DevicePathFor(bridge.port);
+      node = inventory.DevicePathFor(bridge.port);
       port = "COM" + std::to_string(bridge.port) + (node ? " " + node->path : std::string());
+    }
+    if (events != nullptr) {
+      nlohmann::json fields{{"instance_id", ToUtf8(bridge.instanceId)}, {"port", nullptr},
+                            {"node", nullptr}};
+      if (bridge.port != kNoPort) fields["port"] = "COM" + std::to_string(bridge.port);
+      if (node) fields["node"] = node->path;
+      events->Emit("found", ChargerName(bridge.instanceId), std::move(fields));
+      continue;
     }
     std::fprintf(out, "%s  %s\n", ToUtf8(bridge.instanceId).c_str(), port.c_str());
   }

@@ -2,11 +2,19 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace korvane {
 
 class SnapshotInventory;
+class JsonEvents;
 
-int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err);
+// With `events`, each bridge is a "found" event instead of a line on `out`.
+int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err,
+                JsonEvents* events = nullptr);
+
+// The name a charger goes by: its bridge's serial, the last part of its instance id.
+std::string ChargerName(std::u16string_view instanceId);
 
 }  // namespace korvane

@@ -1,0 +1,33 @@
+// `--json`: what happens, as JSON Lines on stdout for programs that drive the updater.
+// One object per event, each with its kind ("event"), the charger it concerns
+// ("charger", null when none), the time ("time", UTC with milliseconds) and the event's
+// own fields. Lines are written whole under one lock, so that chargers updated at the
+// same time never mix inside a line.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+class JsonEvents {
+ public:
+  explicit JsonEvents(std::FILE* out) : out_(out) {}
+
+  // `charger`: empty for an event of no particular charger.
+  void Emit(std::string_view event, const std::string& charger, nlohmann::json fields = {});
+
+ private:
+  std::FILE* out_;
+  std::mutex lock_;
+};
+
+// The event's JSON text, without the line end (the time given in milliseconds since the
+// epoch).
+std::string EventLine(std::string_view event, const std::string& charger,
+                      const nlohmann::json& fields, long long epochMs);
+
+}  // namespace korvane
