@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "ui/console/inspect_command.h"
 #include "ui/console/json_events.h"
 #include "ui/console/list_command.h"
+#include "ui/console/station_command.h"
 #include "image/update_file.h"
 #include "protocol/update_texts.h"
 #include "util/utf.h"
@@ -103,13 +106,24 @@ std::string TellChargerFound(const std::string& port, korvane::JsonEvents& event
   return name;
 }
 
-// flash --all: the file is read and checked once, before any charger is touched, and
-// the one image goes to every charger.
-int FlashEveryCharger(const std::string& name, std::uint32_t waitMs, bool assumeYes,
-                      korvane::JsonEvents* events) {
+// The Linux link to one charger's node, and its session on the calling thread.
+void WithLinuxSession(const korvane::FoundCharger& charger, const korvane::ConsoleOptions& options,
+                      std::FILE* out, std::FILE* err,
+                      const std::function<void(korvane::ChargerSession&)>& use) {
+  korvane::LinuxLink link(charger.node);
+  korvane::ConsoleOptions linked = options;
+  linked.sleepInhibitor = &link.StayAwake();
+  korvane::ChargerSession session(linked, link.Device(), link.Clock(), link.Inventory(), out, err);
+  link.ExplainPortRefusalsTo(session.Host());
+  use(session);
+}
+
+// For many chargers the file is read and checked once, before any charger is touched,
+// and the question asked once: nothing when it may go on, else the exit code.
+std::optional<int> LoadOnceAndConfirm(const std::string& name, bool assumeYes,
+                                      korvane::EventSink* events, korvane::FirmwareImage& image) {
   const UpdateFileName file(name);
-  const auto image = std::make_unique<korvane::FirmwareImage>();
-  const korvane::UpdateFileCheck check = korvane::LoadUpdateFile(file.Path(), *image);
+  const korvane::UpdateFileCheck check = korvane::LoadUpdateFile(file.Path(), image);
   if (!check.Accepted()) {
     std::fprintf(stderr, "%s\n%s\n", korvane::ToUtf8(korvane::kReadFileError).c_str(),
                  korvane::DescribeRefusal(check).c_str());
@@ -121,37 +135,35 @@ int FlashEveryCharger(const std::string& name, std::uint32_t waitMs, bool assume
     }
     return korvane::kExitBadFile;
   }
-  if (!assumeYes) {
-    const std::string question = korvane::ToUtf8(korvane::kInstallUpdate);
-    if (::isatty(STDIN_FILENO) == 0) {
-      std::fprintf(stderr, "%s Refused: no terminal to ask on; pass --yes to confirm.\n",
-                   question.c_str());
-      return korvane::kExitFailed;
-    }
-    std::fprintf(stderr, "%s (every charger present or appearing) [y/N] ", question.c_str());
-    std::fflush(stderr);
-    char answer[16] = "";
-    if (std::fgets(answer, sizeof answer, stdin) == nullptr ||
-        (answer[0] != 'y' && answer[0] != 'Y')) {
-      return korvane::kExitFailed;
-    }
+  if (assumeYes) return std::nullopt;
+  const std::string question = korvane::ToUtf8(korvane::kInstallUpdate);
+  if (::isatty(STDIN_FILENO) == 0) {
+    std::fprintf(stderr, "%s Refused: no terminal to ask on; pass --yes to confirm.\n",
+                 question.c_str());
+    return korvane::kExitFailed;
   }
-  korvane::LinuxInventory inventory;
-  const korvane::ChargerRun run = [&image, waitMs, events](const korvane::FoundCharger& charger,
-                                                           std::FILE* out, std::FILE* err) {
-    korvane::LinuxLink link(charger.node);
-    korvane::ConsoleOptions options;
-    options.assumeYes = true;  // asked once above
-    options.sleepInhibitor = &link.StayAwake();
-    options.events = events;
-    options.charger = charger.name;
-    korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), out,
-                                    err);
-    link.ExplainPortRefusalsTo(session.Host());
-    return korvane::FlashOnSession(session, *image, waitMs);
-  };
-  return korvane::FlashAll(inventory, waitMs, run, events != nullptr ? stderr : stdout, stderr,
-                           events);
+  std::fprintf(stderr, "%s (every charger present or appearing) [y/N] ", question.c_str());
+  std::fflush(stderr);
+  char answer[16] = "";
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr ||
+      (answer[0] != 'y' && answer[0] != 'Y')) {
+    return korvane::kExitFailed;
+  }
+  return std::nullopt;
+}
+
+// Interrupts (Ctrl-C, SIGTERM) counted for the station, which decides what they mean.
+std::atomic<int> interrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void CountInterrupt(int) { interrupts.fetch_add(1); }
+
+void CountInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = &CountInterrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -191,6 +203,17 @@ int main(int argc, char** argv) {
       ->excludes("--port");
   flash->add_flag("--json", json, std::string(kJsonHelp) + "; needs --yes");
 
+  std::string stationFile;
+  std::string logDir;
+  auto* station = app.add_subcommand(
+      "station", "Update every charger that becomes ready, as it becomes ready, until stopped (Ctrl-C)");
+  station->add_option("FILE", stationFile, "The update file (*.tp)")->required();
+  station->add_flag("--yes,-y", assumeYes, "Install without asking \"Install Update?\" once at the start");
+  station->add_option("--log", logDir, "Write one log of each attempt (JSON Lines) into this folder")
+      ->check(CLI::ExistingDirectory);
+  station->add_flag("--json", json, std::string(kJsonHelp) + "; needs --yes");
+  station->footer("Exit codes: 0 no update failed, 1 one did, 2 usage error, 4 the file is refused.");
+
   std::string inspectFile;
   bool hex = false;
   auto* inspect = app.add_subcommand("inspect", "Decode an update file and check its block chain");
@@ -212,8 +235,8 @@ int main(int argc, char** argv) {
     return code == 0 ? korvane::kExitSuccess : korvane::kExitUsage;
   }
 
-  if (*flash && json && !assumeYes) {
-    std::fprintf(stderr, "flash --json asks nothing: pass --yes to confirm the update\n");
+  if ((*flash || *station) && json && !assumeYes) {
+    std::fprintf(stderr, "--json asks nothing: pass --yes to confirm the update\n");
     return korvane::kExitUsage;
   }
   korvane::JsonEvents events(stdout);
@@ -228,7 +251,22 @@ int main(int argc, char** argv) {
     return korvane::ListBridges(inventory, stdout, stderr, jsonEvents);
   }
 
-  if (*flash && all) return FlashEveryCharger(flashFile, WaitMs(flashArgs), assumeYes, jsonEvents);
+  if ((*flash && all) || *station) {
+    const auto image = std::make_unique<korvane::FirmwareImage>();
+    const std::string& file = *station ? stationFile : flashFile;
+    if (const auto refused = LoadOnceAndConfirm(file, assumeYes, jsonEvents, *image)) return *refused;
+    korvane::LinuxInventory inventory;
+    if (*flash) {
+      return korvane::FlashAll(inventory, WaitMs(flashArgs), *image, &WithLinuxSession, human,
+                               stderr, jsonEvents);
+    }
+    CountInterrupts();
+    korvane::StationSettings settings;
+    if (!logDir.empty()) settings.logDir = logDir;
+    settings.events = jsonEvents;
+    settings.interrupts = &interrupts;
+    return korvane::RunStation(inventory, *image, settings, &WithLinuxSession, human, stderr);
+  }
 
   const ChargerArguments& args = *info ? infoArgs : flashArgs;
   korvane::LinuxLink link(args.port.empty() ? std::nullopt : std::optional<std::string>(args.port));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "image/firmware_image.h"
@@ -15,6 +16,21 @@
 #include "ui/korvane_charger_dlg.h"
 
 namespace korvane {
+
+// A bridge found present, as the output names it.
+struct FoundCharger {
+  std::string name;  // the bridge's serial: the last part of its instance id
+  std::string port;  // "COM3 /dev/ttyUSB0"
+  std::string node;  // the device node its link opens
+};
+
+class ChargerSession;
+
+// Makes a charger's link and session on the calling thread and hands the session to
+// `use` (the program knows the platform's link; the commands for many chargers do not).
+using WithSession =
+    std::function<void(const FoundCharger& charger, const ConsoleOptions& options, std::FILE* out,
+                       std::FILE* err, const std::function<void(ChargerSession&)>& use)>;
 
 class ChargerSession {
  public:

@@ -24,7 +24,7 @@ struct ConsoleOptions {
   bool progressBar = false;    // stdout is a terminal: redraw one line
   int columns = 80;            // the terminal's width, which the bar's line must not reach
   SleepInhibitor* sleepInhibitor = nullptr;  // keeps the computer awake during a transfer
-  JsonEvents* events = nullptr;  // --json: every event also as a line of JSON
+  EventSink* events = nullptr;  // --json, a station's logs: every event also there
   std::string charger;           // the name events carry
 };
 

@@ -22,20 +22,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Discovery's rare boxes are lines on the error stream, like every other message.
-class ErrorLines final : public MessageSink {
- public:
-  ErrorLines(std::FILE* err, std::mutex& lock) : err_(err), lock_(lock) {}
-  void ShowMessage(std::u16string_view text) override {
-    const std::lock_guard<std::mutex> hold(lock_);
-    std::fprintf(err_, "%s\n", ToUtf8(text).c_str());
-  }
-
- private:
-  std::FILE* err_;
-  std::mutex& lock_;
-};
-
 struct Worker {
   FoundCharger charger;
   ChargerRunResult result;
@@ -71,8 +57,7 @@ void PrintTable(const std::vector<std::unique_ptr<Worker>>& workers, std::FILE* 
                workers.size() == 1 ? "" : "s");
 }
 
-}  // namespace
-
+// One charger's update through its session, and what the table shows of it.
 ChargerRunResult FlashOnSession(ChargerSession& session, const FirmwareImage& image,
                                 std::uint32_t waitMs) {
   ChargerRunResult result;
@@ -89,10 +74,13 @@ ChargerRunResult FlashOnSession(ChargerSession& session, const FirmwareImage& im
   return result;
 }
 
-int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const ChargerRun& run,
-             std::FILE* out, std::FILE* err, JsonEvents* events) {
+}  // namespace
+
+int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const FirmwareImage& image,
+             const WithSession& withSession, std::FILE* out, std::FILE* err,
+             EventSink* events) {
   std::mutex outputLock;
-  ErrorLines messages(err, outputLock);
+  SharedErrorLines messages(err, outputLock);
   PortDiscovery discovery(inventory, messages);
   std::vector<std::unique_ptr<Worker>> workers;
   std::set<std::u16string> seen;
@@ -112,11 +100,17 @@ int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const ChargerRu
                      {{"port", "COM" + std::to_string(bridge.port)}, {"node", node->path}});
       }
       Worker& w = *worker;
-      w.thread = std::thread([&w, &run, &outputLock, out, err] {
+      w.thread = std::thread([&w, &image, &withSession, &outputLock, waitMs, events, out, err] {
         const auto start = SteadyClock::now();
         {
           PrefixedOutput lines(w.charger.name, out, err, outputLock);
-          w.result = run(w.charger, lines.Out(), lines.Err());
+          ConsoleOptions options;
+          options.assumeYes = true;  // asked once for all of them
+          options.events = events;
+          options.charger = w.charger.name;
+          withSession(w.charger, options, lines.Out(), lines.Err(), [&](ChargerSession& session) {
+            w.result = FlashOnSession(session, image, waitMs);
+          });
         }
         w.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
         w.finished = true;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "image/firmware_image.h"
@@ -16,13 +15,6 @@
 
 namespace korvane {
 
-// A bridge found present, as the output names it.
-struct FoundCharger {
-  std::string name;  // the bridge's serial: the last part of its instance id
-  std::string port;  // "COM3 /dev/ttyUSB0"
-  std::string node;  // the device node its link opens
-};
-
 // What one charger's run left for the closing table.
 struct ChargerRunResult {
   int exitCode = 1;
@@ -30,19 +22,12 @@ struct ChargerRunResult {
   std::string outcome;        // the window's last message, or its success text
 };
 
-// Runs one charger's update on the calling thread, writing to the charger's own streams.
-using ChargerRun =
-    std::function<ChargerRunResult(const FoundCharger&, std::FILE* out, std::FILE* err)>;
-
-// One charger's update through its session, and what the table shows of it.
-ChargerRunResult FlashOnSession(ChargerSession& session, const FirmwareImage& image,
-                                std::uint32_t waitMs);
-
 // Looks for bridges until `waitMs` has passed, or until every charger found has finished;
 // starts `run` for each new one at once. Prints one table at the end. Exit 0 when every
 // charger was updated, 3 when none became ready, 1 otherwise.
 // With `events`, each charger found is also told as a "found" event.
-int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const ChargerRun& run,
-             std::FILE* out, std::FILE* err, JsonEvents* events = nullptr);
+int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const FirmwareImage& image,
+             const WithSession& withSession, std::FILE* out, std::FILE* err,
+             EventSink* events = nullptr);
 
 }  // namespace korvane

@@ -25,7 +25,7 @@ void PrintHex(const FirmwareImage& image, std::FILE* out) {
 }  // namespace
 
 int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* out, std::FILE* err,
-                      JsonEvents* events) {
+                      EventSink* events) {
   const auto refuse = [&](const std::string& why) {
     std::fprintf(err, "%s\n", why.c_str());
     if (events != nullptr) {

@@ -6,10 +6,10 @@
 
 namespace korvane {
 
-class JsonEvents;
+class EventSink;
 
 // With `events`, the findings are one "result" event instead of lines.
 int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* out, std::FILE* err,
-                      JsonEvents* events = nullptr);
+                      EventSink* events = nullptr);
 
 }  // namespace korvane

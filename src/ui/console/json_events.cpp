@@ -32,11 +32,15 @@ std::string EventLine(std::string_view event, const std::string& charger,
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void JsonEvents::Emit(std::string_view event, const std::string& charger, nlohmann::json fields) {
+std::string EventLineNow(std::string_view event, const std::string& charger,
+                         const nlohmann::json& fields) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const std::string line =
-      EventLine(event, charger, fields,
-                std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  return EventLine(event, charger, fields,
+                   std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void JsonEvents::Emit(std::string_view event, const std::string& charger, nlohmann::json fields) {
+  const std::string line = EventLineNow(event, charger, fields);
   const std::lock_guard<std::mutex> hold(lock_);
   std::fprintf(out_, "%s\n", line.c_str());
   std::fflush(out_);

@@ -13,12 +13,20 @@
 
 namespace korvane {
 
-class JsonEvents {
+// Where a run's events go: stdout for --json, a station's log of each attempt.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // `charger`: empty for an event of no particular charger.
+  virtual void Emit(std::string_view event, const std::string& charger,
+                    nlohmann::json fields = {}) = 0;
+};
+
+class JsonEvents final : public EventSink {
  public:
   explicit JsonEvents(std::FILE* out) : out_(out) {}
 
-  // `charger`: empty for an event of no particular charger.
-  void Emit(std::string_view event, const std::string& charger, nlohmann::json fields = {});
+  void Emit(std::string_view event, const std::string& charger, nlohmann::json fields = {}) override;
 
  private:
   std::FILE* out_;
@@ -29,5 +37,8 @@ class JsonEvents {
 // epoch).
 std::string EventLine(std::string_view event, const std::string& charger,
                       const nlohmann::json& fields, long long epochMs);
+// The same, timed now.
+std::string EventLineNow(std::string_view event, const std::string& charger,
+                         const nlohmann::json& fields);
 
 }  // namespace korvane

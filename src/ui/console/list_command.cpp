@@ -32,7 +32,7 @@ std::string ChargerName(std::u16string_view instanceId) {
 }
 
 int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err,
-                JsonEvents* events) {
+                EventSink* events) {
   ErrorLines messages(err);
   PortDiscovery discovery(inventory, messages);
   const std::vector<PresentBridge> bridges = discovery.ListBridges();

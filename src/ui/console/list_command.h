@@ -8,11 +8,11 @@
 namespace korvane {
 
 class SnapshotInventory;
-class JsonEvents;
+class EventSink;
 
 // With `events`, each bridge is a "found" event instead of a line on `out`.
 int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err,
-                JsonEvents* events = nullptr);
+                EventSink* events = nullptr);
 
 // The name a charger goes by: its bridge's serial, the last part of its instance id.
 std::string ChargerName(std::u16string_view instanceId);
