@@ -15,9 +15,10 @@ class DeviceRegistration {
   DeviceRegistration(const DeviceRegistration&) = delete;
   DeviceRegistration& operator=(const DeviceRegistration&) = delete;
 
-  // `directory` empty: the per-user devices directory. False with `error` set.
-  bool Register(const std::string& directory, const std::string& instanceId, const std::string& terminalPath,
-                std::string& error);
+  // `directory` empty: the per-user devices directory; `charger` from 1. False with
+  // `error` set.
+  bool Register(const std::string& directory, int charger, const std::string& instanceId,
+                const std::string& terminalPath, std::string& error);
   void Remove();
   const std::filesystem::path& File() const { return file_; }
 
@@ -25,7 +26,8 @@ class DeviceRegistration {
   std::filesystem::path file_;
 };
 
-// The entry's name: one per simulator process.
-std::string EntryName();
+// The entry's name: one per charger of a simulator process (charger 1's is the
+// process's own).
+std::string EntryName(int charger);
 
 }  // namespace korvane::sim
