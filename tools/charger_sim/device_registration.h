@@ -15,9 +15,9 @@ class DeviceRegistration {
   DeviceRegistration(const DeviceRegistration&) = delete;
   DeviceRegistration& operator=(const DeviceRegistration&) = delete;
 
-  // `directory` empty: the per-user devices directory; `charger` from 1. False with
-  // `error` set.
-  bool Register(const std::string& directory, int charger, const std::string& instanceId,
+  // `directory` empty: the per-user devices directory; `charger` from 1 of `chargers`.
+  // False with `error` set.
+  bool Register(const std::string& directory, int charger, int chargers, const std::string& instanceId,
                 const std::string& terminalPath, std::string& error);
   void Remove();
   const std::filesystem::path& File() const { return file_; }
@@ -26,8 +26,9 @@ class DeviceRegistration {
   std::filesystem::path file_;
 };
 
-// The entry's name: one per charger of a simulator process (charger 1's is the
-// process's own).
-std::string EntryName(int charger);
+// The entry's name: the process's own for a lone charger, else one per charger,
+// numbered so that the names sort (and the updaters list the bridges) in the
+// chargers' order.
+std::string EntryName(int charger, int chargers);
 
 }  // namespace korvane::sim

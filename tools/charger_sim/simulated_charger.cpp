@@ -26,8 +26,13 @@ void Earliest(std::optional<TimePoint>& best, TimePoint candidate) {
 
 }  // namespace
 
-SimulatedCharger::SimulatedCharger(SimOptions options, int number, bool named, SimContext& context)
-    : options_(std::move(options)), number_(number), named_(named), context_(context), model_(options_.charger) {}
+SimulatedCharger::SimulatedCharger(SimOptions options, int number, int count, SimContext& context)
+    : options_(std::move(options)),
+      number_(number),
+      count_(count),
+      named_(count > 1),
+      context_(context),
+      model_(options_.charger) {}
 
 void SimulatedCharger::Log(const std::string& text) const {
   if (context_.quiet) return;
@@ -94,7 +99,7 @@ bool SimulatedCharger::Plug() {
     context_.exitCode = 1;
     return false;
   }
-  if (!entry_.Register(options_.devicesDir, number_, options_.instanceId, pty_.TerminalPath(), error)) {
+  if (!entry_.Register(options_.devicesDir, number_, count_, options_.instanceId, pty_.TerminalPath(), error)) {
     Error(error);
     pty_.Close();
     context_.exitCode = 1;

@@ -25,8 +25,9 @@ struct SimContext {
 
 class SimulatedCharger {
  public:
-  // `number` from 1; `named`: log lines say which charger they are about.
-  SimulatedCharger(SimOptions options, int number, bool named, SimContext& context);
+  // Charger `number` (from 1) of `count`; with more than one, log lines say which
+  // charger they are about.
+  SimulatedCharger(SimOptions options, int number, int count, SimContext& context);
   SimulatedCharger(const SimulatedCharger&) = delete;
   SimulatedCharger& operator=(const SimulatedCharger&) = delete;
 
@@ -67,6 +68,7 @@ class SimulatedCharger {
 
   SimOptions options_;
   int number_;
+  int count_;
   bool named_;
   SimContext& context_;
   ChargerModel model_;

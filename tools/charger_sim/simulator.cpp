@@ -24,10 +24,10 @@ timespec ToTimespec(Nanoseconds span) {
 
 Simulator::Simulator(std::vector<SimOptions> chargers) : common_(chargers.empty() ? SimOptions() : chargers.front()) {
   context_.quiet = common_.quiet;
-  const bool named = chargers.size() > 1;
+  const int count = static_cast<int>(chargers.size());
   int number = 0;
   for (SimOptions& options : chargers) {
-    chargers_.push_back(std::make_unique<SimulatedCharger>(std::move(options), ++number, named, context_));
+    chargers_.push_back(std::make_unique<SimulatedCharger>(std::move(options), ++number, count, context_));
   }
 }
 
