@@ -53,6 +53,13 @@ ChildSetup SimSetup(std::string program, std::vector<std::string> args,
   return setup;
 }
 
+// A file's bytes, or nullopt when there is none.
+std::optional<Bytes> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 SimProcess::SimProcess(std::vector<std::string> args, std::optional<std::filesystem::path> runtimeDir,
@@ -90,11 +97,13 @@ std::string SimProcess::Log() const {
   return text.str();
 }
 
-std::optional<Bytes> SimProcess::Record() const {
-  std::ifstream in(record_, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::filesystem::path SimProcess::RecordPath(int charger) const {
+  return folder_ / ("record-" + std::to_string(charger) + ".bin");
 }
+
+std::optional<Bytes> SimProcess::Record() const { return ReadFile(record_); }
+
+std::optional<Bytes> SimProcess::Record(int charger) const { return ReadFile(RecordPath(charger)); }
 
 bool SimProcess::HeardOnlyPolls() const {
   const std::string log = Log();

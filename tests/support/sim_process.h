@@ -43,11 +43,14 @@ class SimProcess {
 
   const std::filesystem::path& DevicesDir() const { return devicesDir_; }
   const std::filesystem::path& RecordPath() const { return record_; }
+  // Charger k's record when "--record @record" is given to several chargers.
+  std::filesystem::path RecordPath(int charger) const;
   std::vector<std::filesystem::path> Entries() const;
   // The event log so far (stderr goes to a file in the folder).
   std::string Log() const;
   // The blocks the charger accepted in the last transfer, once a transfer has ended.
   std::optional<Bytes> Record() const;
+  std::optional<Bytes> Record(int charger) const;
   // Whether nothing but status polls and version queries reached the charger: no
   // handshake, no block, no unknown byte.
   bool HeardOnlyPolls() const;

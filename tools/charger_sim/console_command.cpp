@@ -1,5 +1,8 @@
 #include "console_command.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace korvane::sim {
 
 ConsoleCommand ParseConsoleCommand(std::string_view line) {
@@ -13,6 +16,23 @@ ConsoleCommand ParseConsoleCommand(std::string_view line) {
   if (line == "plug") return ConsoleCommand::Plug;
   if (line == "quit") return ConsoleCommand::Quit;
   return ConsoleCommand::Unknown;
+}
+
+ConsoleLine ParseConsoleLine(std::string_view line, int chargers) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  const auto gap = line.find_first_of(" \t");
+  if (gap == std::string_view::npos) return {ParseConsoleCommand(line), 0};
+  const ConsoleCommand command = ParseConsoleCommand(line.substr(0, gap));
+  std::string_view number = line.substr(gap);
+  while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) number.remove_prefix(1);
+  int charger = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), charger);
+  if (command == ConsoleCommand::Quit || command == ConsoleCommand::Unknown || ec != std::errc{} ||
+      end != number.data() + number.size() || charger < 1 || charger > chargers) {
+    return {ConsoleCommand::Unknown, 0};
+  }
+  return {command, charger};
 }
 
 std::vector<std::string> LineSplitter::Feed(std::string_view bytes) {

@@ -13,6 +13,15 @@ enum class ConsoleCommand { None, Ready, NotReady, Toggle, Unplug, Plug, Quit, U
 // Surrounding blanks and a CR are ignored; an empty line is None.
 ConsoleCommand ParseConsoleCommand(std::string_view line);
 
+// A command and the charger it names: "unplug 2".
+struct ConsoleLine {
+  ConsoleCommand command = ConsoleCommand::None;
+  int charger = 0;  // from 1; 0: every charger
+};
+// A number after the command must be a charger from 1 to `chargers`, and quit takes
+// none; otherwise the line is Unknown.
+ConsoleLine ParseConsoleLine(std::string_view line, int chargers);
+
 // Cuts a byte stream into lines. A line longer than the limit is dropped whole, so
 // garbage on stdin cannot grow memory without bound.
 class LineSplitter {

@@ -15,9 +15,10 @@ class DeviceRegistration {
   DeviceRegistration(const DeviceRegistration&) = delete;
   DeviceRegistration& operator=(const DeviceRegistration&) = delete;
 
-  // `directory` empty: the per-user devices directory. False with `error` set.
-  bool Register(const std::string& directory, const std::string& instanceId, const std::string& terminalPath,
-                std::string& error);
+  // `directory` empty: the per-user devices directory; `charger` from 1 of `chargers`.
+  // False with `error` set.
+  bool Register(const std::string& directory, int charger, int chargers, const std::string& instanceId,
+                const std::string& terminalPath, std::string& error);
   void Remove();
   const std::filesystem::path& File() const { return file_; }
 
@@ -25,7 +26,9 @@ class DeviceRegistration {
   std::filesystem::path file_;
 };
 
-// The entry's name: one per simulator process.
-std::string EntryName();
+// The entry's name: the process's own for a lone charger, else one per charger,
+// numbered so that the names sort (and the updaters list the bridges) in the
+// chargers' order.
+std::string EntryName(int charger, int chargers);
 
 }  // namespace korvane::sim

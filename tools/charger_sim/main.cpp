@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
     std::fputs(HelpText(program).c_str(), stdout);
     return kExitOk;
   }
-  Simulator simulator(std::move(parsed.options));
+  Simulator simulator(std::move(parsed.chargers));
   return simulator.Run();
 }

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -20,7 +21,18 @@ constexpr double kMaxReadyAfterSeconds = 1e6;
 constexpr const char* kDescription = R"(A Korvane charger on a simulated USB bridge. Opens a pseudo-terminal, prints the
 path of its terminal side as the first line on standard output, registers it as a
 present bridge in the devices directory, and answers the updater as a charger
-would. A short event log goes to standard error.)";
+would. A short event log goes to standard error.
+
+With --chargers N, N chargers in one process, each on a bridge of its own: the paths
+of their terminals are the first N lines, charger 1 first. Charger 1 registers with
+the instance id given (--instance-id), charger K with that id and "-K" appended
+(...-0001-2, ...-0001-3). Every option after "--charger K" (up to the next
+--charger) applies to charger K only, on top of the options before the first
+--charger, which apply to every charger; --chargers, --instance-id, --devices-dir,
+--quiet and --exit-on-eof go there. With more than one charger, --record FILE
+before any --charger writes charger K's record to FILE with "-K" before its
+extension (record-2.bin); given after --charger K, it is that charger's file as is.
+Log lines then name their charger.)";
 
 constexpr const char* kFooter = R"(In update mode the charger answers a status poll 0xD4 with 0xD5 0x00, a version
 query 0xD7 with seven bytes (0xD8 0x07, major, minor, letter 0..25, 0x5A 0xA5) and
@@ -41,11 +53,13 @@ Commands on standard input, one per line:
   plug        plug the bridge back in: a new pseudo-terminal and entry, and its path
               printed as a new line on standard output
   quit        end the program
+Each command but quit may name one charger ("unplug 2"); without a number it
+applies to every charger.
 
 When standard input is a terminal, its end (Ctrl-D) ends the program. When it is a
 pipe or a file, its end only stops the reading of commands (unless --exit-on-eof).
 
-Signals:
+Signals (each acts on every charger):
   SIGUSR1         switch update mode
   SIGUSR2         pull the bridge, or plug it back in when it is pulled
   SIGINT, SIGTERM, SIGHUP
@@ -100,7 +114,8 @@ bool IsBadReplies(const std::string& text) {
 
 // Every option of the simulator, bound to where its value goes.
 struct OptionTable {
-  explicit OptionTable(SimOptions& o, std::string_view program)
+  // `scoped`: the table of the options after a --charger, without those for all chargers.
+  OptionTable(SimOptions& o, std::string_view program, bool scoped = false)
       : app(kDescription, std::string(program)) {
     Faults& faults = o.charger.faults;
     app.set_help_flag();  // the help is a flag of ours: the caller prints it
@@ -113,8 +128,17 @@ struct OptionTable {
       app.add_flag(name, target, help)->disable_flag_override();
     };
 
-    flag("-h,--help", o.help, "This text");
-    flag("-q,--quiet", o.quiet, "No event log");
+    if (!scoped) {
+      flag("-h,--help", o.help, "This text");
+      flag("-q,--quiet", o.quiet, "No event log");
+      app.add_option("--chargers", o.chargerCount, "How many chargers, each on a bridge of its own")
+          ->check(CLI::Range(1, kMaxChargers))
+          ->capture_default_str();
+      // Taken out of the command line before it gets here; listed for the help.
+      app.add_option("--charger", chargerScope,
+                     "The options that follow (up to the next --charger) apply to charger K only")
+          ->type_name("K");
+    }
     app.add_option("--version", version, "Firmware version reported: M.mm[-L]")
         ->check(Check("a version M.mm[-L]", IsFirmwareVersion))
         ->default_str("1.05-C");
@@ -135,13 +159,16 @@ struct OptionTable {
     flag("--identify-with-version", o.charger.identifyWithVersion,
                  "Answer the handshake's 0xD7 with the whole seven-byte version reply (0xD8 "
                  "first), as a charger may, instead of 0xD8 alone");
-    app.add_option("--instance-id", o.instanceId, "Device instance id of the bridge")
-        ->check(Check("a printable name", IsPrintableName))
-        ->capture_default_str();
-    app.add_option("--devices-dir", o.devicesDir,
-                   "Where to register the bridge (default $XDG_RUNTIME_DIR/korvane-charger/devices, "
-                   "or /tmp/korvane-charger-<uid>/devices)")
-        ->check(Check("a printable name", IsPrintableName));
+    if (!scoped) {
+      app.add_option("--instance-id", o.instanceId,
+                     "Device instance id of the bridge (of charger 1; charger K's has \"-K\" appended)")
+          ->check(Check("a printable name", IsPrintableName))
+          ->capture_default_str();
+      app.add_option("--devices-dir", o.devicesDir,
+                     "Where to register the bridge (default $XDG_RUNTIME_DIR/korvane-charger/devices, "
+                     "or /tmp/korvane-charger-<uid>/devices)")
+          ->check(Check("a printable name", IsPrintableName));
+    }
     app.add_option("--record", o.recordPath,
                    "When a transfer ends (normally at the closing check), write the blocks the "
                    "charger accepted, in order and with their two length bytes, to FILE "
@@ -167,9 +194,11 @@ struct OptionTable {
     flag("--short-version", faults.shortVersion, "Answer a version query with 6 bytes instead of 7");
     flag("--garbage-polls", faults.garbagePolls,
                  "Answer status polls with a first byte outside 0xD0..0xDF");
-    flag("--exit-on-eof", o.exitOnEof,
-                 "End when standard input ends, even when it is not a terminal (for test harnesses "
-                 "holding a pipe)");
+    if (!scoped) {
+      flag("--exit-on-eof", o.exitOnEof,
+           "End when standard input ends, even when it is not a terminal (for test harnesses "
+           "holding a pipe)");
+    }
   }
 
   // Moves what the table parsed into its place in the options.
@@ -187,6 +216,7 @@ struct OptionTable {
   }
 
   CLI::App app;
+  int chargerScope = 0;
   std::string version;
   std::string readyAfter;
   std::vector<int> crcErrors, noReplies, unplugs;
@@ -216,18 +246,104 @@ bool ParseFirmwareVersion(std::string_view text, FirmwareVersion& version) {
 
 SimOptions::SimOptions() : instanceId(ToUtf8(kBridgeInstanceId)) {}
 
-ParsedOptions ParseOptions(std::span<const std::string_view> args) {
-  ParsedOptions parsed;
-  OptionTable table(parsed.options, "korvane-charger-sim");
+namespace {
+
+// The options after one `--charger K`.
+struct Scope {
+  std::string number;  // K as given
+  std::vector<std::string_view> args;
+};
+
+// Parses `args` into `o`, which keeps whatever they do not give. An empty string when
+// they were understood.
+std::string ParseInto(SimOptions& o, std::span<const std::string_view> args, bool scoped) {
+  OptionTable table(o, "korvane-charger-sim", scoped);
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     table.app.parse(reversed);
   } catch (const CLI::ParseError& e) {
-    parsed.error = e.what();
-    return parsed;
+    return e.what();
   }
-  table.Finish(parsed.options);
+  table.Finish(o);
+  return {};
+}
+
+bool IsForAllChargers(std::string_view arg) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  for (const char* all : {"--chargers", "--instance-id", "--devices-dir", "-q", "--quiet", "--exit-on-eof",
+                          "-h", "--help"}) {
+    if (name == all) return true;
+  }
+  return false;
+}
+
+// "record.bin" -> "record-2.bin": charger K's record when one --record is for all.
+std::string NumberedRecord(const std::string& path, int charger) {
+  std::filesystem::path numbered(path);
+  numbered.replace_filename(numbered.stem().string() + "-" + std::to_string(charger) +
+                            numbered.extension().string());
+  return numbered.string();
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(std::span<const std::string_view> args) {
+  ParsedOptions parsed;
+  // Cut the command line at every --charger: what comes before is for all chargers.
+  std::vector<std::string_view> common;
+  std::vector<Scope> scopes;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--charger" || arg.starts_with("--charger=")) {
+      Scope scope;
+      if (arg == "--charger") {
+        if (i + 1 >= args.size()) {
+          parsed.error = "--charger needs a charger number";
+          return parsed;
+        }
+        scope.number = std::string(args[++i]);
+      } else {
+        scope.number = std::string(arg.substr(std::string_view("--charger=").size()));
+      }
+      scopes.push_back(std::move(scope));
+    } else if (scopes.empty()) {
+      common.push_back(arg);
+    } else {
+      scopes.back().args.push_back(arg);
+    }
+  }
+
+  parsed.error = ParseInto(parsed.options, common, false);
+  if (!parsed.error.empty()) return parsed;
+  const SimOptions& all = parsed.options;
+  const int count = all.chargerCount;
+  for (int k = 1; k <= count; ++k) {
+    SimOptions own = all;
+    if (k > 1) own.instanceId += "-" + std::to_string(k);
+    if (count > 1 && !own.recordPath.empty()) own.recordPath = NumberedRecord(own.recordPath, k);
+    parsed.chargers.push_back(std::move(own));
+  }
+  for (const Scope& scope : scopes) {
+    const auto k = ParseInt(scope.number, 1, count);
+    if (!k) {
+      parsed.error = "--charger " + scope.number + ": not a charger number from 1 to " + std::to_string(count) +
+                     " (--chargers " + std::to_string(count) + ")";
+      return parsed;
+    }
+    for (const std::string_view arg : scope.args) {
+      if (IsForAllChargers(arg)) {
+        parsed.error = std::string(arg.substr(0, arg.find('='))) +
+                       " applies to every charger: give it before the first --charger";
+        return parsed;
+      }
+    }
+    const std::string error = ParseInto(parsed.chargers[static_cast<std::size_t>(*k - 1)], scope.args, true);
+    if (!error.empty()) {
+      parsed.error = "--charger " + scope.number + ": " + error;
+      return parsed;
+    }
+  }
   return parsed;
 }
 

@@ -1,5 +1,5 @@
-// `korvane-update flash --all`: several simulated chargers at once, each on its own pty
-// and bridge, one file read once for all of them.
+// `korvane-update flash --all`: several simulated chargers at once (one simulator
+// process with a pty and bridge per charger), one file read once for all of them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,10 +13,10 @@
 namespace korvane::testing {
 namespace {
 
-std::string BridgeId(int n) {
-  return "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001-" + std::to_string(n);
-}
-std::string Name(int n) { return "SILICON_LABORATORIES-0001-" + std::to_string(n); }
+// Charger n's bridge, numbered as the simulator numbers its chargers: the first has the
+// usual id, the others that id with "-n".
+std::string Name(int n) { return "SILICON_LABORATORIES-0001" + (n > 1 ? "-" + std::to_string(n) : ""); }
+std::string BridgeId(int n) { return "USB\\VID_10C4&PID_EA60\\" + Name(n); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -37,6 +37,18 @@ class FlashAllTest : public CliTest {
     EXPECT_TRUE(path && !path->empty()) << chargers_.back()->Log();
     return *chargers_.back();
   }
+  // `count` chargers in one simulator, paced like a real line, each with its record;
+  // `extra` may scope faults to one of them with --charger.
+  SimProcess& AddChargers(int count, std::vector<std::string> extra) {
+    std::vector<std::string> args{"--chargers", std::to_string(count), "--line-rate", "--record", "@record"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    chargers_.push_back(std::make_unique<SimProcess>(std::move(args), dir_.Runtime()));
+    for (int n = 1; n <= count; ++n) {
+      const std::optional<std::string> path = chargers_.back()->ReadLine(milliseconds(10000));
+      EXPECT_TRUE(path && !path->empty()) << "charger " << n << "\n" << chargers_.back()->Log();
+    }
+    return *chargers_.back();
+  }
   void TearDown() override {
     if (HasFailure()) {
       for (const auto& c : chargers_) std::cerr << "--- simulator log ---\n" << c->Log();
@@ -50,18 +62,16 @@ class FlashAllTest : public CliTest {
 TEST_F(FlashAllTest, UpdatesEveryChargerAtOnceAndReportsEachOutcome) {
   const Bytes image = Chain({Block(40, 1), Block(40, 2), Block(40, 3), Block(40, 4), Block(40, 5)});
   const std::string file = WriteUpdateFile("update.tp", image);
-  SimProcess& good = AddCharger(1);
-  SimProcess& crc = AddCharger(2, {"--crc-error-on-block", "3"});
-  SimProcess& alsoGood = AddCharger(3);
-  SimProcess& slow = AddCharger(4, {"--speed", "1200"});
+  SimProcess& sim =
+      AddChargers(4, {"--charger", "2", "--crc-error-on-block", "3", "--charger", "4", "--speed", "1200"});
 
   const UpdaterResult r = Run({"flash", file, "--all", "--yes", "--wait", "20"});
 
   EXPECT_EQ(r.exitCode, 1) << r;
-  for (SimProcess* updated : {&good, &alsoGood, &slow}) {
-    EXPECT_EQ(updated->Record(), image) << updated->Log();
+  for (const int updated : {1, 3, 4}) {
+    EXPECT_EQ(sim.Record(updated), image) << "charger " << updated << "\n" << sim.Log();
   }
-  EXPECT_NE(crc.Record(), image);
+  EXPECT_NE(sim.Record(2), image);
   // Every line of a charger is whole and names it; the table closes the output.
   const std::string crcText = "Update Error: Data transfer crc error!";
   EXPECT_NE(r.err.find(Name(2) + ": " + crcText), std::string::npos) << r;

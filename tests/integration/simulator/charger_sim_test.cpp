@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -265,6 +266,85 @@ TEST(ChargerSimCommandLine, BadOptionExitsWithUsageStatus) {
   SimProcess sim({"--speed", "9600"});
   EXPECT_EQ(sim.Wait(), 2);
   EXPECT_FALSE(sim.ReadLine(milliseconds(100)).has_value());
+}
+
+TEST(ChargerSimCommandLine, BadChargerCountOrNumberExitsWithUsageStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {{{"--chargers", "0"}, "--chargers"},
+                        {{"--chargers", "17"}, "--chargers"},
+                        {{"--chargers", "3", "--charger", "4", "--never-ready"}, "--charger 4"},
+                        {{"--charger", "2"}, "--charger 2"}};
+  for (const Case& c : cases) {
+    SimProcess sim(c.args);
+    EXPECT_EQ(sim.Wait(), 2) << c.args[1];
+    EXPECT_FALSE(sim.ReadLine(milliseconds(100)).has_value());
+    EXPECT_NE(sim.Log().find(c.says), std::string::npos) << sim.Log();
+    EXPECT_NE(sim.Log().find("Try '"), std::string::npos) << sim.Log();
+  }
+}
+
+// Three chargers in one process: each its own pty, entry, faults and commands.
+TEST(ChargerSimChargers, EachAnswersOnItsOwn) {
+  SimProcess sim({"--chargers", "3", "--record", "@record", "--charger", "2", "--crc-error-on-block", "1"});
+  std::vector<std::string> paths;
+  for (int k = 1; k <= 3; ++k) {
+    const auto path = sim.ReadLine();
+    ASSERT_TRUE(path.has_value()) << "no path line for charger " << k << "\n" << sim.Log();
+    paths.push_back(*path);
+  }
+  const std::string id = "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
+  auto registered = [&] {
+    std::map<std::string, std::string> byId;  // instance id -> terminal
+    for (const DeviceEntry& entry : ReadTrustedEntries(sim.DevicesDir())) byId[entry.instanceId] = entry.path;
+    return byId;
+  };
+  EXPECT_EQ(registered(), (std::map<std::string, std::string>{
+                              {id, paths[0]}, {id + "-2", paths[1]}, {id + "-3", paths[2]}}));
+
+  std::vector<std::unique_ptr<RawPort>> ports;
+  for (const std::string& path : paths) {
+    ports.push_back(std::make_unique<RawPort>(path));
+    ASSERT_TRUE(ports.back()->IsOpen()) << path;
+    ASSERT_TRUE(ports.back()->SetSpeed(19200));
+  }
+  auto ask = [&](int k, const Bytes& bytes, std::size_t count) {
+    return ports[static_cast<std::size_t>(k - 1)]->Exchange(bytes, count, kReply);
+  };
+  const Bytes block = Block(10, 1);
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(ask(k, {kPoll}, 2).size(), 2u);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(ask(k, {kKnock}, 1), Bytes{0xD7});
+    ASSERT_EQ(ask(k, {kIdentify}, 1), Bytes{0xD8});
+    ASSERT_EQ(ask(k, {kKnock}, 1), Bytes{0xD7});
+    // Only charger 2 was given the fault.
+    EXPECT_EQ(ask(k, block, 1), Bytes{static_cast<std::uint8_t>(k == 2 ? 0x12 : 0x11)});
+    EXPECT_EQ(ask(k, {kPoll}, 2).size(), 2u);
+  }
+  // Each charger's own record file.
+  EXPECT_EQ(sim.Record(1), block);
+  EXPECT_EQ(sim.Record(2), Bytes{});
+  EXPECT_EQ(sim.Record(3), block);
+
+  sim.Command("unplug 2");
+  EXPECT_TRUE(Eventually([&] { return registered().size() == 2; }));
+  EXPECT_EQ(registered(), (std::map<std::string, std::string>{{id, paths[0]}, {id + "-3", paths[2]}}));
+  sim.Command("not-ready 3");
+  EXPECT_TRUE(Eventually([&] { return ports[2]->Exchange({kPoll}, 1, kSilence).empty(); }));
+  EXPECT_EQ(ask(1, {kPoll}, 2).size(), 2u);
+
+  sim.Command("plug 2");
+  const auto again = sim.ReadLine();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(registered().at(id + "-2"), *again);
+  EXPECT_NE(sim.Log().find("charger 2: bridge pulled"), std::string::npos);
+
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0);
+  EXPECT_TRUE(sim.Entries().empty());
 }
 
 }  // namespace

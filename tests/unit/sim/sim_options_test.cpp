@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,12 +66,49 @@ TEST(SimOptions, BadCommandLinesAreRefused) {
       {"--bad-replies-on-block", "2:x"}, {"--unplug-on-block", "1x"},
       {"--instance-id", ""},      {"--instance-id", "a\nb"},
       {"--line-rate=yes"},        {"--bogus"},
-      {"stray"}};
+      {"stray"},
+      // Several chargers: a count out of range, a charger that is not there, an option
+      // for all chargers given to one, a bad option in a charger's part.
+      {"--chargers", "0"},        {"--chargers", "17"},
+      {"--charger", "2"},         {"--chargers", "3", "--charger", "4"},
+      {"--chargers", "3", "--charger", "0"}, {"--chargers", "3", "--charger=x"},
+      {"--chargers", "3", "--charger"},
+      {"--chargers", "3", "--charger", "2", "--devices-dir", "/tmp/d"},
+      {"--chargers", "3", "--charger", "2", "--chargers=2"},
+      {"--chargers", "3", "--charger", "2", "--speed", "9600"}};
   for (const auto& args : cases) {
     std::string commandLine;
     for (std::string_view arg : args) commandLine.append(" ").append(arg);
     EXPECT_NE(Parse(args).error, "") << commandLine;
   }
+}
+
+TEST(SimOptions, OptionsAfterAChargerAreItsAlone) {
+  const ParsedOptions parsed =
+      Parse({"--chargers", "4", "--line-rate", "--record", "/tmp/r.bin", "--crc-error-on-block", "1",
+             "--charger", "2", "--crc-error-on-block", "3", "--never-ready", "--charger=4", "--speed", "1200",
+             "--record", "/tmp/four", "--charger", "2", "--version", "2.00"});
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.chargers.size(), 4u);
+  const std::string id = "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
+  const std::vector<std::string> ids{id, id + "-2", id + "-3", id + "-4"};
+  const std::vector<std::string> records{"/tmp/r-1.bin", "/tmp/r-2.bin", "/tmp/r-3.bin", "/tmp/four"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i + 1);
+    const SimOptions& c = parsed.chargers[i];
+    EXPECT_EQ(c.instanceId, ids[i]);
+    EXPECT_EQ(c.recordPath, records[i]);
+    EXPECT_TRUE(c.lineRate);
+    EXPECT_EQ(c.neverReady, i == 1);
+    EXPECT_EQ(c.speed, i == 3 ? 1200 : 19200);
+    EXPECT_EQ(c.charger.version.major, i == 1 ? 2 : 1);
+    EXPECT_EQ(c.charger.faults.crcErrorBlocks, (i == 1 ? std::set<int>{1, 3} : std::set<int>{1}));
+  }
+  // One charger: its options are those given, record and id as they are.
+  const ParsedOptions one = Parse({"--record", "/tmp/r.bin", "--instance-id", "USB\\X"});
+  ASSERT_EQ(one.chargers.size(), 1u);
+  EXPECT_EQ(one.chargers[0].recordPath, "/tmp/r.bin");
+  EXPECT_EQ(one.chargers[0].instanceId, "USB\\X");
 }
 
 TEST(SimOptions, VersionWithoutLetterHasNoRevision) {
@@ -84,7 +122,8 @@ TEST(SimOptions, VersionWithoutLetterHasNoRevision) {
 TEST(SimOptions, HelpNamesCommandsSignalsAndExitStatus) {
   const std::string help = HelpText("korvane-charger-sim");
   for (const char* word : {"ready", "not-ready", "toggle", "unplug", "plug", "quit", "SIGUSR1", "SIGUSR2", "SIGTERM",
-                           "Exit status", "--bad-replies-on-block", "--record", "--line-rate"}) {
+                           "Exit status", "--bad-replies-on-block", "--record", "--line-rate", "--chargers",
+                           "--charger K", "-0001-2", "unplug 2"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
@@ -98,6 +137,22 @@ TEST(ConsoleCommand, LinesAndCommands) {
   EXPECT_EQ(ParseConsoleCommand("quit"), ConsoleCommand::Quit);
   EXPECT_EQ(ParseConsoleCommand(" "), ConsoleCommand::None);
   EXPECT_EQ(ParseConsoleCommand("Ready"), ConsoleCommand::Unknown);
+
+  // A charger's number after the command; none is every charger.
+  struct Case {
+    const char* line;
+    ConsoleCommand command;
+    int charger;
+  };
+  for (const Case& c : {Case{"unplug 2", ConsoleCommand::Unplug, 2}, Case{" ready\t3 \r", ConsoleCommand::Ready, 3},
+                        Case{"plug", ConsoleCommand::Plug, 0}, Case{"", ConsoleCommand::None, 0},
+                        Case{"plug 4", ConsoleCommand::Unknown, 0}, Case{"plug 0", ConsoleCommand::Unknown, 0},
+                        Case{"plug 2x", ConsoleCommand::Unknown, 0}, Case{"quit 1", ConsoleCommand::Unknown, 0},
+                        Case{"bogus 1", ConsoleCommand::Unknown, 0}}) {
+    const ConsoleLine parsed = ParseConsoleLine(c.line, 3);
+    EXPECT_EQ(parsed.command, c.command) << c.line;
+    EXPECT_EQ(parsed.charger, c.charger) << c.line;
+  }
 
   LineSplitter splitter;
   EXPECT_TRUE(splitter.Feed("rea").empty());
