@@ -7,7 +7,7 @@
 //   build-bench/bin/flash_all_benchmark                 # N = 1, 4 and 16
 //   build-bench/bin/flash_all_benchmark --chargers 1,8
 //
-// Each round starts N simulated chargers, every one pacing its bytes at the line speed
+// Each round starts one simulator with N chargers, every one pacing its bytes at the line speed
 // (19200 baud) on its own pseudo-terminal and bridge, in a private runtime folder; then
 // `flash FILE --all --yes` installs one generated image of a few hundred blocks on all
 // of them. Printed per N: the updater's wall time from start to exit, against the round
@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -78,15 +77,12 @@ std::optional<Round> RunRound(int n, const Bytes& image) {
   korvane::testing::TempDir folder("korvane-flash-all-bench");
   const std::filesystem::path runtime = folder.Folder("runtime");
   const std::filesystem::path file = folder.Write("update.tp", TpText(image));
-  std::vector<std::unique_ptr<korvane::testing::SimProcess>> sims;
+  // One simulator presents all N chargers, each on its own pty and bridge.
+  korvane::testing::SimProcess sim(
+      {"--quiet", "--line-rate", "--record", "@record", "--chargers", std::to_string(n)}, runtime);
   for (int k = 1; k <= n; ++k) {
-    sims.push_back(std::make_unique<korvane::testing::SimProcess>(
-        std::vector<std::string>{"--quiet", "--line-rate", "--record", "@record", "--instance-id",
-                                 "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001-" +
-                                     std::to_string(k)},
-        runtime));
-    if (!sims.back()->ReadLine(milliseconds(10000))) {
-      std::fprintf(stderr, "simulator %d did not start\n", k);
+    if (!sim.ReadLine(milliseconds(10000))) {
+      std::fprintf(stderr, "charger %d of the simulator did not start\n", k);
       return std::nullopt;
     }
   }
@@ -104,11 +100,13 @@ std::optional<Round> RunRound(int n, const Bytes& image) {
   round.chargers = n;
   round.exitCode = updater.Wait(milliseconds(10000)).value_or(-1);
   round.wallSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   round.cpuSeconds = seconds(updater.Usage().ru_utime) + seconds(updater.Usage().ru_stime);
-  for (auto& sim : sims) {
-    sim->Stop();
-    if (sim->Record() == image) ++round.recordsMatching;
+  sim.Stop();
+  for (int k = 1; k <= n; ++k) {
+    if ((n == 1 ? sim.Record() : sim.Record(k)) == image) ++round.recordsMatching;
   }
   return round;
 }
