@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_fixture.h"
+#include "many_chargers.h"
 
 namespace korvane::testing {
 namespace {
-
-// Charger n's bridge, numbered as the simulator numbers its chargers: the first has the
-// usual id, the others that id with "-n".
-std::string Name(int n) { return "SILICON_LABORATORIES-0001" + (n > 1 ? "-" + std::to_string(n) : ""); }
-std::string BridgeId(int n) { return "USB\\VID_10C4&PID_EA60\\" + Name(n); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -25,39 +20,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class FlashAllTest : public CliTest {
- protected:
-  // Charger n (from 1) with its own bridge id, paced like a real line, and `extra` faults.
-  SimProcess& AddCharger(int n, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"--line-rate", "--instance-id", BridgeId(n), "--record",
-                                  "@record"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    chargers_.push_back(std::make_unique<SimProcess>(std::move(args), dir_.Runtime()));
-    const std::optional<std::string> path = chargers_.back()->ReadLine(milliseconds(10000));
-    EXPECT_TRUE(path && !path->empty()) << chargers_.back()->Log();
-    return *chargers_.back();
-  }
-  // `count` chargers in one simulator, paced like a real line, each with its record;
-  // `extra` may scope faults to one of them with --charger.
-  SimProcess& AddChargers(int count, std::vector<std::string> extra) {
-    std::vector<std::string> args{"--chargers", std::to_string(count), "--line-rate", "--record", "@record"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    chargers_.push_back(std::make_unique<SimProcess>(std::move(args), dir_.Runtime()));
-    for (int n = 1; n <= count; ++n) {
-      const std::optional<std::string> path = chargers_.back()->ReadLine(milliseconds(10000));
-      EXPECT_TRUE(path && !path->empty()) << "charger " << n << "\n" << chargers_.back()->Log();
-    }
-    return *chargers_.back();
-  }
-  void TearDown() override {
-    if (HasFailure()) {
-      for (const auto& c : chargers_) std::cerr << "--- simulator log ---\n" << c->Log();
-    }
-    CliTest::TearDown();
-  }
-
-  std::vector<std::unique_ptr<SimProcess>> chargers_;
-};
+using FlashAllTest = ManyChargersTest;
 
 TEST_F(FlashAllTest, UpdatesEveryChargerAtOnceAndReportsEachOutcome) {
   const Bytes image = Chain({Block(40, 1), Block(40, 2), Block(40, 3), Block(40, 4), Block(40, 5)});

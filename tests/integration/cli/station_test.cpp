@@ -15,34 +15,19 @@
 #include <thread>
 #include <vector>
 
-#include "cli_fixture.h"
+#include "many_chargers.h"
 #include "support/child_process.h"
 
 namespace korvane::testing {
 namespace {
-
-std::string BridgeId(int n) {
-  return "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001-" + std::to_string(n);
-}
-std::string Name(int n) { return "SILICON_LABORATORIES-0001-" + std::to_string(n); }
 
 std::string FileText(const std::filesystem::path& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class StationTest : public CliTest {
+class StationTest : public ManyChargersTest {
  protected:
-  SimProcess& AddCharger(int n, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"--line-rate", "--instance-id", BridgeId(n), "--record",
-                                  "@record"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    chargers_.push_back(std::make_unique<SimProcess>(std::move(args), dir_.Runtime()));
-    const std::optional<std::string> path = chargers_.back()->ReadLine(milliseconds(10000));
-    EXPECT_TRUE(path && !path->empty()) << chargers_.back()->Log();
-    return *chargers_.back();
-  }
-
   // The station, started as a user starts it, with its logs in a folder of the test's.
   void StartStation(const std::string& file) {
     ChildSetup setup;
@@ -85,15 +70,13 @@ class StationTest : public CliTest {
     if (HasFailure()) {
       std::cerr << "--- station output ---\n" << output_ << "--- station errors ---\n"
                 << FileText(errors_);
-      for (const auto& c : chargers_) std::cerr << "--- simulator log ---\n" << c->Log();
     }
     station_.reset();
-    CliTest::TearDown();
+    ManyChargersTest::TearDown();
   }
 
   std::filesystem::path logs_ = dir_.File("../logs");
   std::filesystem::path errors_ = dir_.File("station-errors.txt");
-  std::vector<std::unique_ptr<SimProcess>> chargers_;
   std::unique_ptr<ChildProcess> station_;
   std::string output_;
 };
