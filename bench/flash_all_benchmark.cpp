@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_image.h"
 #include "support/child_process.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -41,30 +42,6 @@ struct Settings {
   int blockBytes = 100;
 };
 
-Bytes MakeImage(const Settings& s) {
-  Bytes image;
-  std::uint32_t state = 12345;
-  for (int b = 0; b < s.blocks; ++b) {
-    image.push_back(static_cast<std::uint8_t>(s.blockBytes >> 8));
-    image.push_back(static_cast<std::uint8_t>(s.blockBytes & 0xFF));
-    for (int i = 0; i < s.blockBytes; ++i) {
-      state = state * 1664525u + 1013904223u;
-      image.push_back(static_cast<std::uint8_t>(state >> 24));
-    }
-  }
-  return image;
-}
-
-std::string TpText(const Bytes& image) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const std::uint8_t b : image) {
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 0x0F]);
-  }
-  return text + "\r\n";
-}
-
 struct Round {
   int chargers = 0;
   double wallSeconds = 0;
@@ -76,7 +53,7 @@ struct Round {
 std::optional<Round> RunRound(int n, const Bytes& image) {
   korvane::testing::TempDir folder("korvane-flash-all-bench");
   const std::filesystem::path runtime = folder.Folder("runtime");
-  const std::filesystem::path file = folder.Write("update.tp", TpText(image));
+  const std::filesystem::path file = folder.Write("update.tp", korvane::bench::TpText(image));
   // One simulator presents all N chargers, each on its own pty and bridge.
   korvane::testing::SimProcess sim(
       {"--quiet", "--line-rate", "--record", "@record", "--chargers", std::to_string(n)}, runtime);
@@ -123,7 +100,7 @@ int main(int argc, char** argv) {
   app.add_option("--block-bytes", s.blockBytes, "Content bytes per block")->check(CLI::Range(0, 120));
   CLI11_PARSE(app, argc, argv);
 
-  const Bytes image = MakeImage(s);
+  const Bytes image = korvane::bench::GeneratedImage(s.blocks, s.blockBytes);
   std::printf("image: %d blocks of %d bytes (%zu bytes), every byte at 19200 baud\n", s.blocks,
               s.blockBytes + 2, image.size());
   std::printf("%9s  %9s  %9s  %9s  %6s  %s\n", "chargers", "wall s", "vs N=1", "cpu s", "cpu %",

@@ -60,6 +60,7 @@
 #include <utility>
 #include <vector>
 
+#include "generated_image.h"
 #include "line_timing.h"
 #include "link/usb_uart.h"
 #include "protocol/charger_messages.h"
@@ -107,30 +108,6 @@ std::optional<int> Parse(int argc, char** argv, Settings& s) {
     return 2;
   }
   return std::nullopt;
-}
-
-Bytes MakeImage(const Settings& s) {
-  Bytes image;
-  std::uint32_t state = 12345;
-  for (int b = 0; b < s.blocks; ++b) {
-    image.push_back(static_cast<std::uint8_t>(s.blockBytes >> 8));
-    image.push_back(static_cast<std::uint8_t>(s.blockBytes & 0xFF));
-    for (int i = 0; i < s.blockBytes; ++i) {
-      state = state * 1664525u + 1013904223u;
-      image.push_back(static_cast<std::uint8_t>(state >> 24));
-    }
-  }
-  return image;
-}
-
-void WriteUpdateFile(const std::filesystem::path& path, const Bytes& image) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const std::uint8_t b : image) {
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 0x0F]);
-  }
-  std::ofstream(path, std::ios::binary) << text << "\r\n";
 }
 
 double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -255,8 +232,8 @@ int main(int argc, char** argv) {
   if (!dir.Ready()) return 1;
   const std::filesystem::path runtime = dir.Folder("runtime");
 
-  const Bytes image = MakeImage(s);
-  WriteUpdateFile(dir / "image.tp", image);
+  const Bytes image = korvane::bench::GeneratedImage(s.blocks, s.blockBytes);
+  std::ofstream(dir / "image.tp", std::ios::binary) << korvane::bench::TpText(image);
   std::printf("image: %d blocks of %d content bytes, %zu bytes; line %d baud, %s\n", s.blocks, s.blockBytes,
               image.size(), s.speed, s.lineRate ? "paced (--line-rate)" : "not paced");
   std::fflush(stdout);
