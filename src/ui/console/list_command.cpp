@@ -12,16 +12,20 @@
 namespace korvane {
 namespace {
 
-// Discovery's rare boxes, as lines on the error stream.
+// Discovery's rare boxes, as lines on the error stream. Each says that the device list
+// could not be read whole, so the listing is not to be trusted.
 class ErrorLines final : public MessageSink {
  public:
   explicit ErrorLines(std::FILE* err) : err_(err) {}
   void ShowMessage(std::u16string_view text) override {
     std::fprintf(err_, "%s\n", ToUtf8(text).c_str());
+    shown_ = true;
   }
+  bool Shown() const { return shown_; }
 
  private:
   std::FILE* err_;
+  bool shown_ = false;
 };
 
 }  // namespace
@@ -53,6 +57,7 @@ int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err,
     }
     std::fprintf(out, "%s  %s\n", ToUtf8(bridge.instanceId).c_str(), port.c_str());
   }
+  if (messages.Shown()) return kExitFailed;
   if (bridges.empty()) std::fprintf(err, "No charger bridge is present\n");
   return kExitSuccess;
 }
