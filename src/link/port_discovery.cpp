@@ -130,10 +130,11 @@ std::u16string PortDiscovery::FindBridgeInstanceId() {
   return first.empty() ? std::u16string() : std::move(first.front());
 }
 
-std::vector<PresentBridge> PortDiscovery::ListBridges() {
+std::vector<PresentBridge> PortDiscovery::ListBridges(PortRecords records) {
   std::vector<PresentBridge> bridges;
   for (std::u16string& id : BridgeInstanceIds(SIZE_MAX)) {
-    const std::int32_t port = BridgePortNumber(id);
+    const std::int32_t port = records == PortRecords::LegacyFamily ? BridgePortNumberLegacy(id)
+                                                                   : BridgePortNumber(id);
     bridges.push_back({std::move(id), port});
   }
   return bridges;
@@ -178,7 +179,10 @@ std::int32_t PortDiscovery::RecordedPortNumber(IdSource bridgeId) {
 std::int32_t PortDiscovery::FindPortNumberLegacy() {
   const std::u16string id = FindBridgeInstanceId();
   if (id.empty()) return kNoPort;
+  return BridgePortNumberLegacy(id);
+}
 
+std::int32_t PortDiscovery::BridgePortNumberLegacy(std::u16string_view id) {
   std::int32_t result = kNoPort;
   std::vector<std::uint8_t> buffer(kValueBufferBytes);
   for (std::uint32_t index = 0;; ++index) {

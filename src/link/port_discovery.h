@@ -36,6 +36,10 @@ struct PresentBridge {
   std::int32_t port = kNoPort;  // kNoPort when none is recorded
 };
 
+// Where the system records a bridge's port: the NT family's device parameters, or the
+// 9x family's driver keys.
+enum class PortRecords { NtFamily, LegacyFamily };
+
 class PortDiscovery {
  public:
   PortDiscovery(DeviceInventory& inventory, MessageSink& messages)
@@ -49,9 +53,11 @@ class PortDiscovery {
   std::int32_t BridgePortNumber(std::u16string_view instanceId);
   // Windows 9x family: Enum\SLABCR\guid\NNNN, CRLowerDeviceID and Portname.
   std::int32_t FindPortNumberLegacy();
-  // Every present bridge in the device list's order, each with its port as the NT family
-  // records it: for a station that updates them all.
-  std::vector<PresentBridge> ListBridges();
+  // The same for the bridge with this instance id.
+  std::int32_t BridgePortNumberLegacy(std::u16string_view instanceId);
+  // Every present bridge in the device list's order, each with its port as the family
+  // records it: for the commands that update them all.
+  std::vector<PresentBridge> ListBridges(PortRecords records = PortRecords::NtFamily);
 
  private:
   // The present bridges' ids, up to `most` of them.

@@ -141,6 +141,34 @@ TEST_F(PortDiscoveryTest, ListsEveryPresentBridgeWithItsOwnPort) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// On the 9x family each bridge's port comes from the driver keys whose lower id is that
+// bridge's own; the last matching key wins, as for the first bridge alone.
+TEST_F(PortDiscoveryTest, LegacyListingFindsEachBridgesOwnDriverKey) {
+  const std::u16string second = u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001-2";
+  const std::u16string third = u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001-3";
+  inventory.devices.push_back({kBridgeId});
+  inventory.devices.push_back({u"USB\\VID_1234&PID_0001\\OTHER"});
+  inventory.devices.push_back({second});
+  inventory.devices.push_back({third});  // present, but no driver key names it
+  AddLegacyKey(0, ToUtf8(second), "COM7");
+  AddLegacyKey(1, kBridgeId8, "COM4");
+  AddLegacyKey(2, kBridgeId8, "COM5");
+
+  const std::vector<PresentBridge> bridges = discovery.ListBridges(PortRecords::LegacyFamily);
+
+  ASSERT_EQ(bridges.size(), 3u);
+  EXPECT_EQ(bridges[0].instanceId, kBridgeId);
+  EXPECT_EQ(bridges[0].port, 5);
+  EXPECT_EQ(bridges[1].instanceId, second);
+  EXPECT_EQ(bridges[1].port, 7);
+  EXPECT_EQ(bridges[2].instanceId, third);
+  EXPECT_EQ(bridges[2].port, kNoPort);
+  EXPECT_EQ(discovery.FindPortNumberLegacy(), 5);
+  // The NT family's records do not exist here: that listing finds no port at all.
+  for (const PresentBridge& bridge : discovery.ListBridges()) EXPECT_EQ(bridge.port, kNoPort);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(PortDiscoveryTest, ListingStopsAtAnUnreadableIdAndSaysSo) {
   inventory.AddBridge(kBridgeId, u"COM3");
   inventory.devices.push_back({u"?", false});
