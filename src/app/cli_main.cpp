@@ -1,10 +1,5 @@
 // korvane-update: the charger updater for scripts, SSH sessions and machines without a
 // desktop. It hosts the same main window object as the desktop programs.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <cstdio>
@@ -14,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/linux_link.h"
+#include "app/cli_platform.h"
 #include "link/port_discovery.h"
 #include "korvane_version.h"
 #include "ui/console/charger_session.h"
+#ifndef _WIN32
 #include "ui/console/doctor_command.h"
+#endif
 #include "ui/console/exit_codes.h"
 #include "ui/console/flash_all_command.h"
 #include "ui/console/inspect_command.h"
@@ -46,7 +43,8 @@ struct ChargerArguments {
 
 void AddChargerOptions(CLI::App& command, ChargerArguments& args) {
   command.add_option("--port", args.port,
-                     "Open this serial device instead of looking for the charger's USB bridge");
+                     "Open this serial port (a device such as /dev/ttyUSB0, or COM5 on Windows) "
+                     "instead of looking for the charger's USB bridge");
   command.add_option("--wait", args.waitSeconds, "Seconds to wait for a ready charger (default 30)")
       ->check(CLI::Range(0.0, 86400.0));
 }
@@ -54,29 +52,6 @@ void AddChargerOptions(CLI::App& command, ChargerArguments& args) {
 std::uint32_t WaitMs(const ChargerArguments& args) {
   return static_cast<std::uint32_t>(args.waitSeconds * 1000.0);
 }
-
-// The window names files in UTF-16, while a Linux file name is any bytes. A name that
-// does not survive the conversion reaches the update as the name of a descriptor held
-// open on the file, so every file the user can name can be installed.
-class UpdateFileName {
- public:
-  explicit UpdateFileName(const std::string& name) : path_(korvane::FromUtf8(name)) {
-    if (korvane::ToUtf8(path_) == name) return;
-    fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ >= 0) path_ = korvane::FromUtf8("/proc/self/fd/" + std::to_string(fd_));
-  }
-  ~UpdateFileName() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UpdateFileName(const UpdateFileName&) = delete;
-  UpdateFileName& operator=(const UpdateFileName&) = delete;
-
-  const std::u16string& Path() const { return path_; }
-
- private:
-  std::u16string path_;
-  int fd_ = -1;
-};
 
 // Discovery's rare boxes, as lines on stderr.
 class StderrMessages final : public korvane::MessageSink {
@@ -93,36 +68,24 @@ std::string TellChargerFound(const std::string& port, korvane::JsonEvents& event
     events.Emit("found", port, {{"port", nullptr}, {"node", port}});
     return port;
   }
-  korvane::LinuxInventory inventory;
+  const std::unique_ptr<korvane::PortInventory> inventory = korvane::cli::AllBridges();
   StderrMessages messages;
-  korvane::PortDiscovery discovery(inventory, messages);
-  const std::vector<korvane::PresentBridge> bridges = discovery.ListBridges();
+  korvane::PortDiscovery discovery(*inventory, messages);
+  const std::vector<korvane::PresentBridge> bridges = discovery.ListBridges(inventory->Records());
   if (bridges.empty() || bridges.front().port == korvane::kNoPort) return {};
   const std::string name = korvane::ChargerName(bridges.front().instanceId);
-  const auto node = inventory.DevicePathFor(bridges.front().port);
+  const auto node = inventory->DevicePathFor(bridges.front().port);
   events.Emit("found", name,
               {{"port", "COM" + std::to_string(bridges.front().port)},
                {"node", node ? nlohmann::json(node->path) : nlohmann::json()}});
   return name;
 }
 
-// The Linux link to one charger's node, and its session on the calling thread.
-void WithLinuxSession(const korvane::FoundCharger& charger, const korvane::ConsoleOptions& options,
-                      std::FILE* out, std::FILE* err,
-                      const std::function<void(korvane::ChargerSession&)>& use) {
-  korvane::LinuxLink link(charger.node);
-  korvane::ConsoleOptions linked = options;
-  linked.sleepInhibitor = &link.StayAwake();
-  korvane::ChargerSession session(linked, link.Device(), link.Clock(), link.Inventory(), out, err);
-  link.ExplainPortRefusalsTo(session.Host());
-  use(session);
-}
-
 // For many chargers the file is read and checked once, before any charger is touched,
 // and the question asked once: nothing when it may go on, else the exit code.
 std::optional<int> LoadOnceAndConfirm(const std::string& name, bool assumeYes,
                                       korvane::EventSink* events, korvane::FirmwareImage& image) {
-  const UpdateFileName file(name);
+  const korvane::cli::UpdateFileName file(name);
   const korvane::UpdateFileCheck check = korvane::LoadUpdateFile(file.Path(), image);
   if (!check.Accepted()) {
     std::fprintf(stderr, "%s\n%s\n", korvane::ToUtf8(korvane::kReadFileError).c_str(),
@@ -137,7 +100,7 @@ std::optional<int> LoadOnceAndConfirm(const std::string& name, bool assumeYes,
   }
   if (assumeYes) return std::nullopt;
   const std::string question = korvane::ToUtf8(korvane::kInstallUpdate);
-  if (::isatty(STDIN_FILENO) == 0) {
+  if (!korvane::cli::IsTerminal(stdin)) {
     std::fprintf(stderr, "%s Refused: no terminal to ask on; pass --yes to confirm.\n",
                  question.c_str());
     return korvane::kExitFailed;
@@ -152,26 +115,13 @@ std::optional<int> LoadOnceAndConfirm(const std::string& name, bool assumeYes,
   return std::nullopt;
 }
 
-// Interrupts (Ctrl-C, SIGTERM) counted for the station, which decides what they mean.
+// Interrupts (Ctrl-C, and SIGTERM where there is one) counted for the station, which
+// decides what they mean.
 std::atomic<int> interrupts{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void CountInterrupt(int) { interrupts.fetch_add(1); }
-
-void CountInterrupts() {
-  struct sigaction action {};
-  action.sa_handler = &CountInterrupt;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
-}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // A reader of the output that goes away (`| head`) must not end an update halfway:
-  // the output is lost, the update goes on and its exit code still tells the outcome.
-  ::signal(SIGPIPE, SIG_IGN);
+int korvane::cli::RunUpdater(int argc, const char* const* argv) {
   CLI::App app{"korvane-update: installs firmware updates (*.tp files) on a Korvane charger\n"
                "connected through its USB bridge, and reads the charger's firmware version."};
   app.footer(kExitCodeHelp);
@@ -221,12 +171,14 @@ int main(int argc, char** argv) {
   inspect->add_flag("--hex", hex, "Also print the decoded bytes");
   inspect->add_flag("--json", json, kJsonHelp);
 
+#ifndef _WIN32
   bool printRule = false;
   auto* doctor = app.add_subcommand(
       "doctor", "Check this computer for what keeps an update from working, and say how to fix it");
   doctor->add_flag("--json", json, "Print the findings as one JSON object");
   doctor->add_flag("--udev-rule", printRule, "Print the project's udev rule instead (its fixes install it)");
   doctor->footer("Exit codes: 0 nothing found stops an update, 1 something does.");
+#endif
 
   try {
     app.parse(argc, argv);
@@ -245,48 +197,46 @@ int main(int argc, char** argv) {
   std::FILE* const human = json ? stderr : stdout;
 
   if (*inspect) return korvane::InspectUpdateFile(inspectFile, hex, human, stderr, jsonEvents);
+#ifndef _WIN32
   if (*doctor) return printRule ? korvane::PrintUdevRule(stdout) : korvane::RunDoctor(json, stdout);
-  if (*list) {
-    korvane::LinuxInventory inventory;
-    return korvane::ListBridges(inventory, stdout, stderr, jsonEvents);
-  }
+#endif
+  if (*list) return korvane::ListBridges(*korvane::cli::AllBridges(), stdout, stderr, jsonEvents);
 
   if ((*flash && all) || *station) {
     const auto image = std::make_unique<korvane::FirmwareImage>();
     const std::string& file = *station ? stationFile : flashFile;
     if (const auto refused = LoadOnceAndConfirm(file, assumeYes, jsonEvents, *image)) return *refused;
-    korvane::LinuxInventory inventory;
+    const std::unique_ptr<korvane::PortInventory> inventory = korvane::cli::AllBridges();
     if (*flash) {
-      return korvane::FlashAll(inventory, WaitMs(flashArgs), *image, &WithLinuxSession, human,
-                               stderr, jsonEvents);
+      return korvane::FlashAll(*inventory, WaitMs(flashArgs), *image,
+                               &korvane::cli::WithChargerSession, human, stderr, jsonEvents);
     }
-    CountInterrupts();
+    korvane::cli::CountInterrupts(interrupts);
     korvane::StationSettings settings;
     if (!logDir.empty()) settings.logDir = logDir;
     settings.events = jsonEvents;
     settings.interrupts = &interrupts;
-    return korvane::RunStation(inventory, *image, settings, &WithLinuxSession, human, stderr);
+    return korvane::RunStation(*inventory, *image, settings, &korvane::cli::WithChargerSession,
+                               human, stderr);
   }
 
   const ChargerArguments& args = *info ? infoArgs : flashArgs;
-  korvane::LinuxLink link(args.port.empty() ? std::nullopt : std::optional<std::string>(args.port));
   korvane::ConsoleOptions options;
   options.assumeYes = assumeYes;
-  options.interactive = !json && ::isatty(STDIN_FILENO) != 0;
-  options.progressBar = !json && ::isatty(STDOUT_FILENO) != 0;
+  options.interactive = !json && korvane::cli::IsTerminal(stdin);
+  options.progressBar = !json && korvane::cli::IsTerminal(stdout);
   if (json) {
     options.events = jsonEvents;
     options.charger = TellChargerFound(args.port, events);
   }
-  winsize size{};
-  if (options.progressBar && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    options.columns = size.ws_col;
+  if (options.progressBar) {
+    const int columns = korvane::cli::TerminalColumns(stdout);
+    if (columns > 0) options.columns = columns;
   }
-  options.sleepInhibitor = &link.StayAwake();
-  korvane::ChargerSession session(options, link.Device(), link.Clock(), link.Inventory(), human,
-                                  stderr);
-  link.ExplainPortRefusalsTo(session.Host());
-  if (*info) return session.Result(session.PrintVersion(WaitMs(args)));
-  const UpdateFileName file(flashFile);
-  return session.Result(session.Flash(file.Path(), WaitMs(args)));
+  const korvane::cli::UpdateFileName file(flashFile);
+  return korvane::cli::WithFirstCharger(
+      args.port, options, human, stderr, [&](korvane::ChargerSession& session) {
+        if (*info) return session.Result(session.PrintVersion(WaitMs(args)));
+        return session.Result(session.Flash(file.Path(), WaitMs(args)));
+      });
 }

@@ -30,6 +30,10 @@ enum class KeyOpen {
   Plain,       // RegOpenKeyW
 };
 
+// Where the system records a bridge's port: the NT family's device parameters, or the
+// 9x family's driver keys.
+enum class PortRecords { NtFamily, LegacyFamily };
+
 class DeviceInventory {
  public:
   static constexpr RegistryKey kLocalMachine = -2;

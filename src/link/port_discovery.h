@@ -36,10 +36,6 @@ struct PresentBridge {
   std::int32_t port = kNoPort;  // kNoPort when none is recorded
 };
 
-// Where the system records a bridge's port: the NT family's device parameters, or the
-// 9x family's driver keys.
-enum class PortRecords { NtFamily, LegacyFamily };
-
 class PortDiscovery {
  public:
   PortDiscovery(DeviceInventory& inventory, MessageSink& messages)

@@ -10,7 +10,7 @@
 
 #include "link/message_sink.h"
 #include "link/posix/machine_view.h"
-#include "link/posix/port_table.h"
+#include "link/port_table.h"
 #include "link/serial_device.h"
 
 namespace korvane {

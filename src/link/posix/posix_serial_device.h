@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "link/posix/port_table.h"
+#include "link/port_table.h"
 #include "link/serial_device.h"
 
 namespace korvane {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "link/device_inventory.h"
-#include "link/posix/port_table.h"
+#include "link/port_inventory.h"
 
 namespace korvane {
 
@@ -21,7 +21,7 @@ struct ListedDevice {
   std::optional<PortNode> port;   // the serial node, when the device has one
 };
 
-class SnapshotInventory : public DeviceInventory, public PortTable {
+class SnapshotInventory : public PortInventory {
  public:
   std::optional<DeviceListHandle> OpenPresentDevices() override;
   DeviceEnum EnumDevice(DeviceListHandle list, std::uint32_t index, char16_t* buffer,

@@ -3,7 +3,10 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include <string>
+
 #include "link/win32/wide_text.h"
+#include "link/win32/windows_family.h"
 #include "link/win32/win32_handles.h"
 
 namespace korvane {
@@ -74,5 +77,16 @@ ValueRead Win32Inventory::QueryValue(RegistryKey key, std::u16string_view name,
 }
 
 void Win32Inventory::CloseKey(RegistryKey key) { ::RegCloseKey(ToKey(key)); }
+
+PortRecords Win32Inventory::Records() {
+  return win32::RunsOnLegacyFamily() ? PortRecords::LegacyFamily : PortRecords::NtFamily;
+}
+
+std::optional<PortNode> Win32Inventory::DevicePathFor(int number) {
+  if (number <= 0) return std::nullopt;
+  PortNode node;
+  node.path = "\\\\.\\COM" + std::to_string(number);
+  return node;
+}
 
 }  // namespace korvane

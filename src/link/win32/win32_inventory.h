@@ -1,11 +1,11 @@
 // Present devices from SetupAPI and port names from the registry, read only.
 #pragma once
 
-#include "link/device_inventory.h"
+#include "link/port_inventory.h"
 
 namespace korvane {
 
-class Win32Inventory final : public DeviceInventory {
+class Win32Inventory final : public PortInventory {
  public:
   std::optional<DeviceListHandle> OpenPresentDevices() override;
   DeviceEnum EnumDevice(DeviceListHandle list, std::uint32_t index, char16_t* buffer,
@@ -16,6 +16,10 @@ class Win32Inventory final : public DeviceInventory {
   ValueRead QueryValue(RegistryKey key, std::u16string_view name, std::uint8_t* buffer,
                        std::uint32_t& sizeBytes) override;
   void CloseKey(RegistryKey key) override;
+  // The port's own device name, \\.\COM<number>.
+  std::optional<PortNode> DevicePathFor(int number) override;
+  // As the serial backend tells the family apart.
+  PortRecords Records() override;
 };
 
 }  // namespace korvane

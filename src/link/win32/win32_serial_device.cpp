@@ -7,6 +7,7 @@
 
 #include "link/win32/wide_text.h"
 #include "link/win32/win32_handles.h"
+#include "link/win32/windows_family.h"
 
 namespace korvane {
 namespace {
@@ -153,13 +154,6 @@ Transfer Win32SerialDevice::Write(PortHandle port, const std::uint8_t* data, std
 
 void Win32SerialDevice::Close(PortHandle port) { ::CloseHandle(Port(port)); }
 
-bool Win32SerialDevice::IsLegacyFamily() {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  const DWORD version = ::GetVersion();
-#pragma GCC diagnostic pop
-  // Top bit set and major version 4: Windows 95, 98 and Me.
-  return (version & 0x8000000F) == 0x80000004;
-}
+bool Win32SerialDevice::IsLegacyFamily() { return win32::RunsOnLegacyFamily(); }
 
 }  // namespace korvane

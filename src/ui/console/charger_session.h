@@ -22,6 +22,7 @@ struct FoundCharger {
   std::string name;  // the bridge's serial: the last part of its instance id
   std::string port;  // "COM3 /dev/ttyUSB0"
   std::string node;  // the device node its link opens
+  std::u16string instanceId;  // as discovery lists it
 };
 
 class ChargerSession;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/posix/port_table.h"
+#include "link/port_table.h"
 
 namespace korvane {
 

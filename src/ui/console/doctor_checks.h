@@ -10,7 +10,7 @@
 
 #include "link/posix/machine_finding.h"
 #include "link/posix/machine_view.h"
-#include "link/posix/port_table.h"
+#include "link/port_table.h"
 #include "ui/console/doctor_charger_poll.h"
 
 namespace korvane {

@@ -76,7 +76,7 @@ ChargerRunResult FlashOnSession(ChargerSession& session, const FirmwareImage& im
 
 }  // namespace
 
-int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const FirmwareImage& image,
+int FlashAll(PortInventory& inventory, std::uint32_t waitMs, const FirmwareImage& image,
              const WithSession& withSession, std::FILE* out, std::FILE* err,
              EventSink* events) {
   std::mutex outputLock;
@@ -87,14 +87,14 @@ int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const FirmwareI
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(waitMs);
 
   for (;;) {
-    for (const PresentBridge& bridge : discovery.ListBridges()) {
+    for (const PresentBridge& bridge : discovery.ListBridges(inventory.Records())) {
       if (bridge.port == kNoPort || seen.contains(bridge.instanceId)) continue;
       const std::optional<PortNode> node = inventory.DevicePathFor(bridge.port);
       if (!node) continue;
       seen.insert(bridge.instanceId);
       auto worker = std::make_unique<Worker>();
-      worker->charger = {ChargerName(bridge.instanceId),
-                         "COM" + std::to_string(bridge.port) + " " + node->path, node->path};
+      worker->charger = {ChargerName(bridge.instanceId), PortText(bridge.port, *node), node->path,
+                         bridge.instanceId};
       if (events != nullptr) {
         events->Emit("found", worker->charger.name,
                      {{"port", "COM" + std::to_string(bridge.port)}, {"node", node->path}});

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "image/firmware_image.h"
-#include "link/posix/snapshot_inventory.h"
+#include "link/port_inventory.h"
 #include "ui/console/charger_session.h"
 #include "ui/console/json_events.h"
 
@@ -26,7 +26,7 @@ struct ChargerRunResult {
 // starts `run` for each new one at once. Prints one table at the end. Exit 0 when every
 // charger was updated, 3 when none became ready, 1 otherwise.
 // With `events`, each charger found is also told as a "found" event.
-int FlashAll(SnapshotInventory& inventory, std::uint32_t waitMs, const FirmwareImage& image,
+int FlashAll(PortInventory& inventory, std::uint32_t waitMs, const FirmwareImage& image,
              const WithSession& withSession, std::FILE* out, std::FILE* err,
              EventSink* events = nullptr);
 

@@ -3,13 +3,14 @@
 #include <chrono>
 #include <ctime>
 
+#include "ui/console/platform_io.h"
+
 namespace korvane {
 namespace {
 
 std::string UtcTime(long long epochMs) {
   const std::time_t seconds = static_cast<std::time_t>(epochMs / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
+  const std::tm utc = UtcCalendar(seconds);
   char text[40];
   const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
   std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(epochMs % 1000));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "link/port_discovery.h"
-#include "link/posix/snapshot_inventory.h"
+#include "link/port_inventory.h"
 #include "ui/console/exit_codes.h"
 #include "ui/console/json_events.h"
 #include "util/utf.h"
@@ -35,17 +35,21 @@ std::string ChargerName(std::u16string_view instanceId) {
   return ToUtf8(slash == std::u16string_view::npos ? instanceId : instanceId.substr(slash + 1));
 }
 
-int ListBridges(SnapshotInventory& inventory, std::FILE* out, std::FILE* err,
-                EventSink* events) {
+std::string PortText(int port, const PortNode& node) {
+  const std::string name = "COM" + std::to_string(port);
+  return node.path == "\\\\.\\" + name ? name : name + " " + node.path;
+}
+
+int ListBridges(PortInventory& inventory, std::FILE* out, std::FILE* err, EventSink* events) {
   ErrorLines messages(err);
   PortDiscovery discovery(inventory, messages);
-  const std::vector<PresentBridge> bridges = discovery.ListBridges();
+  const std::vector<PresentBridge> bridges = discovery.ListBridges(inventory.Records());
   for (const PresentBridge& bridge : bridges) {
     std::string port = "(no port)";
     std::optional<PortNode> node;
     if (bridge.port != kNoPort) {
       node = inventory.DevicePathFor(bridge.port);
-      port = "COM" + std::to_string(bridge.port) + (node ? " " + node->path : std::string());
+      port = node ? PortText(bridge.port, *node) : "COM" + std::to_string(bridge.port);
     }
     if (events != nullptr) {
       nlohmann::json fields{{"instance_id", ToUtf8(bridge.instanceId)}, {"port", nullptr},

@@ -14,52 +14,41 @@ void SharedErrorLines::ShowMessage(std::u16string_view text) {
 PrefixedOutput::PrefixedOutput(std::string prefix, std::FILE* out, std::FILE* err,
                                std::mutex& lock)
     : prefix_(std::move(prefix)), lock_(lock) {
-  out_.owner = this;
-  out_.target = out;
-  err_.owner = this;
-  err_.target = err;
-  out_.stream = Open(out_);
-  err_.stream = Open(err_);
+  Open(out_, out);
+  Open(err_, err);
 }
 
 PrefixedOutput::~PrefixedOutput() {
-  for (Lines* lines : {&out_, &err_}) {
-    if (lines->stream != nullptr) std::fclose(lines->stream);  // flushes, then Close
-  }
+  // Each stream's end hands on what is left of its last line.
+  err_.stream.reset();
+  out_.stream.reset();
 }
 
-std::FILE* PrefixedOutput::Open(Lines& lines) {
-  cookie_io_functions_t io{};
-  io.write = &Write;
-  io.close = &Close;
-  std::FILE* stream = ::fopencookie(&lines, "w", io);
-  // Whole lines only: the cookie sees each line as soon as it ends.
-  if (stream != nullptr) std::setvbuf(stream, nullptr, _IOLBF, 0);
-  return stream;
+void PrefixedOutput::Open(Lines& lines, std::FILE* target) {
+  lines.target = target;
+  lines.stream = std::make_unique<FunctionStream>(
+      [this, &lines](std::string_view bytes) { Take(lines, bytes); },
+      [this, &lines] { Finish(lines); });
 }
 
-ssize_t PrefixedOutput::Write(void* cookie, const char* data, std::size_t size) {
-  auto& lines = *static_cast<Lines*>(cookie);
-  for (std::size_t i = 0; i < size; ++i) {
+void PrefixedOutput::Take(Lines& lines, std::string_view bytes) {
+  for (const char c : bytes) {
     // A progress line redrawn with a carriage return starts over.
-    if (data[i] == '\r') {
+    if (c == '\r') {
       lines.pending.clear();
-    } else if (data[i] == '\n') {
-      lines.owner->Emit(lines, lines.pending);
+    } else if (c == '\n') {
+      Emit(lines, lines.pending);
       lines.pending.clear();
     } else {
-      lines.pending.push_back(data[i]);
+      lines.pending.push_back(c);
     }
   }
-  return static_cast<ssize_t>(size);
 }
 
-int PrefixedOutput::Close(void* cookie) {
-  auto& lines = *static_cast<Lines*>(cookie);
+void PrefixedOutput::Finish(Lines& lines) {
   // A question asked without a line end, or a last line without one, is not lost.
-  if (!lines.pending.empty()) lines.owner->Emit(lines, lines.pending);
+  if (!lines.pending.empty()) Emit(lines, lines.pending);
   lines.pending.clear();
-  return 0;
 }
 
 void PrefixedOutput::Emit(Lines& lines, const std::string& line) {

@@ -3,14 +3,14 @@
 // name, so that lines of different chargers never mix inside a line.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "link/message_sink.h"
+#include "ui/console/platform_io.h"
 
 namespace korvane {
 
@@ -33,20 +33,24 @@ class PrefixedOutput {
   PrefixedOutput(const PrefixedOutput&) = delete;
   PrefixedOutput& operator=(const PrefixedOutput&) = delete;
 
-  std::FILE* Out() const { return out_.stream; }
-  std::FILE* Err() const { return err_.stream; }
+  // The real streams themselves, unprefixed, should the platform make no stream.
+  std::FILE* Out() const { return Target(out_); }
+  std::FILE* Err() const { return Target(err_); }
 
  private:
   struct Lines {
-    PrefixedOutput* owner = nullptr;
     std::FILE* target = nullptr;
     std::string pending;  // the line begun and not yet ended
-    std::FILE* stream = nullptr;
+    std::unique_ptr<FunctionStream> stream;
   };
-  static ssize_t Write(void* cookie, const char* data, std::size_t size);
-  static int Close(void* cookie);
+  static std::FILE* Target(const Lines& lines) {
+    std::FILE* own = lines.stream->Stream();
+    return own != nullptr ? own : lines.target;
+  }
+  void Open(Lines& lines, std::FILE* target);
+  void Take(Lines& lines, std::string_view bytes);
+  void Finish(Lines& lines);
   void Emit(Lines& lines, const std::string& line);
-  static std::FILE* Open(Lines& lines);
 
   std::string prefix_;
   std::mutex& lock_;

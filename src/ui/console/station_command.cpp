@@ -12,6 +12,7 @@
 #include "link/port_discovery.h"
 #include "ui/console/exit_codes.h"
 #include "ui/console/list_command.h"
+#include "ui/console/platform_io.h"
 #include "ui/console/prefixed_output.h"
 #include "ui/korvane_charger_dlg.h"
 #include "util/utf.h"
@@ -56,8 +57,7 @@ class AttemptLog final : public EventSink {
   void Begin(const std::filesystem::path& dir, const FoundCharger& charger) {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    const std::tm utc = UtcCalendar(seconds);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
@@ -70,7 +70,7 @@ class AttemptLog final : public EventSink {
                          c == '-' || c == '_';
       if (!plain) c = '_';
     }
-    file_ = std::fopen((dir / (name + safe + ".log")).c_str(), "wx");
+    file_ = CreateNewFile(dir / (name + safe + ".log"));
   }
   void End() {
     if (file_ != nullptr) std::fclose(file_);
@@ -122,7 +122,10 @@ void ServeCharger(StationWorker& w, ChargerSession& session, const FirmwareImage
       w.updating = true;
       if (settings.logDir) {
         log.Begin(*settings.logDir, w.charger);
-        if (!log.Open()) std::fprintf(err, "Cannot write a log in %s\n", settings.logDir->c_str());
+        if (!log.Open()) {
+          std::fprintf(err, "Cannot write a log in %s\n",
+                       ToUtf8(settings.logDir->u16string()).c_str());
+        }
       }
       log.Emit("attempt", w.charger.name,
                {{"port", w.charger.port}, {"node", w.charger.node},
@@ -145,7 +148,7 @@ void ServeCharger(StationWorker& w, ChargerSession& session, const FirmwareImage
 
 }  // namespace
 
-int RunStation(SnapshotInventory& inventory, const FirmwareImage& image,
+int RunStation(PortInventory& inventory, const FirmwareImage& image,
                const StationSettings& settings, const WithSession& withSession, std::FILE* out,
                std::FILE* err) {
   std::mutex outputLock;
@@ -180,7 +183,7 @@ int RunStation(SnapshotInventory& inventory, const FirmwareImage& image,
       SharedErrorLines messages(err, outputLock);
       PortDiscovery discovery(inventory, messages);
       std::map<std::u16string, const PresentBridge*> present;
-      const std::vector<PresentBridge> bridges = discovery.ListBridges();
+      const std::vector<PresentBridge> bridges = discovery.ListBridges(inventory.Records());
       for (const PresentBridge& b : bridges) present[b.instanceId] = &b;
       for (auto& [id, w] : workers) {
         if (!present.contains(id)) w->gone = true;
@@ -190,8 +193,8 @@ int RunStation(SnapshotInventory& inventory, const FirmwareImage& image,
         const std::optional<PortNode> node = inventory.DevicePathFor(bridge.port);
         if (!node) continue;
         auto worker = std::make_unique<StationWorker>();
-        worker->charger = {ChargerName(bridge.instanceId),
-                           "COM" + std::to_string(bridge.port) + " " + node->path, node->path};
+        worker->charger = {ChargerName(bridge.instanceId), PortText(bridge.port, *node),
+                           node->path, bridge.instanceId};
         StationWorker& w = *worker;
         w.thread = std::thread([&w, &image, &settings, &stop, &tally, &withSession, &outputLock,
                                 out, err] {

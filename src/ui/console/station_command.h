@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "image/firmware_image.h"
-#include "link/posix/snapshot_inventory.h"
+#include "link/port_inventory.h"
 #include "ui/console/charger_session.h"
 #include "ui/console/flash_all_command.h"
 #include "ui/console/json_events.h"
@@ -28,7 +28,7 @@ struct StationSettings {
 
 // Runs until the first interrupt and the updates under way have ended. Exit 0 when no
 // update failed, 1 otherwise.
-int RunStation(SnapshotInventory& inventory, const FirmwareImage& image,
+int RunStation(PortInventory& inventory, const FirmwareImage& image,
                const StationSettings& settings, const WithSession& withSession, std::FILE* out,
                std::FILE* err);
 
