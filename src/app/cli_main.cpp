@@ -127,6 +127,8 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv) {
   app.footer(kExitCodeHelp);
   app.set_version_flag("--version", std::string("korvane-update ") + KORVANE_VERSION);
   app.require_subcommand(1);
+  // Options are spelt the same everywhere; on Windows a "/" starts a path, not an option.
+  app.allow_windows_style_options(false);
 
   bool json = false;
   constexpr const char* kJsonHelp =

@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""korvane-update.exe under Wine against two simulated chargers, each on its own bridge.
+
+One simulator process presents both chargers (paced like a real line, answering the
+handshake's identify command with the whole version reply). Each charger's bridge is
+made present in the Wine prefix as its driver leaves it: a USB device key whose Device
+Parameters name its COM port, and the port itself, a link to the charger's pty. The
+program is then run as a user runs it in a console: list, info, flash (the first
+bridge, and a port named with --port), and flash --all, in text and as JSON Lines.
+What each charger accepted must equal the update file's bytes.
+
+Usage: cli_wine.py --wine LOADER --program EXE --simulator SIM [--timeout S]
+WINEPREFIX must name a booted prefix (scripts/test-windows.sh makes one).
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'link'))
+import wine_port  # noqa: E402
+
+ID_BASE = 'USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001'
+ENUM_ROOT = 'HKLM\\System\\CurrentControlSet\\Enum\\'
+CLASS_GUID = '{4d36e978-e325-11ce-bfc1-08002be10318}'  # ports
+PORTS = {1: 'COM30', 2: 'COM31'}
+VERSION = 'V 1.05-C'
+ARGS = None
+
+
+def bridge_id(n):
+    return ID_BASE + ('-%d' % n if n > 1 else '')
+
+
+def name(n):
+    return bridge_id(n).rsplit('\\', 1)[1]
+
+
+def update_file_bytes():
+    # Twenty blocks of 60 content bytes each, then one empty block: a chain that ends
+    # exactly at the image's length.
+    image = bytearray()
+    for block in range(20):
+        image += bytes([0, 60]) + bytes((block * 11 + i) & 0xFF for i in range(60))
+    image += bytes([0, 0])
+    return bytes(image)
+
+
+class TwoChargers(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = wine_port.booted_prefix()
+        cls.work = tempfile.mkdtemp(prefix='korvane-cli-wine.')
+        cls.image = update_file_bytes()
+        update_file = os.path.join(cls.work, 'update.tp')
+        cls.update_file = 'Z:' + update_file.replace('/', '\\')  # as Windows names it
+        with open(update_file, 'w') as f:
+            f.write(cls.image.hex().upper() + '\r\n')
+        cls.record = os.path.join(cls.work, 'record.bin')
+        cls.sim_log = open(os.path.join(cls.work, 'simulator.log'), 'w')
+        cls.sim = subprocess.Popen(
+            [ARGS.simulator, '--chargers', '2', '--line-rate', '--identify-with-version',
+             '--record', cls.record, '--devices-dir', os.path.join(cls.work, 'devices')],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=cls.sim_log)
+        cls.links = []
+        try:
+            for n in (1, 2):
+                pty = cls.sim.stdout.readline().decode().strip()
+                if not pty.startswith('/dev/'):
+                    raise RuntimeError('the simulator gave no pty for charger %d: %r' % (n, pty))
+                key = ENUM_ROOT + bridge_id(n)
+                cls.reg('add', key, '/v', 'ClassGUID', '/t', 'REG_SZ', '/d', CLASS_GUID)
+                cls.reg('add', key + '\\Device Parameters', '/v', 'PortName', '/t', 'REG_SZ',
+                        '/d', PORTS[n])
+                link = wine_port.MappedPort(cls.prefix, PORTS[n], pty)
+                link.__enter__()
+                cls.links.append(link)
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        for link in cls.links:
+            link.__exit__(None, None, None)
+        for n in (1, 2):
+            cls.reg('delete', ENUM_ROOT + bridge_id(n), check=False)
+        try:
+            cls.sim.stdin.write(b'quit\n')
+            cls.sim.stdin.close()
+            cls.sim.wait(5)
+        except (OSError, subprocess.TimeoutExpired):
+            cls.sim.kill()
+            cls.sim.wait()
+        cls.sim_log.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    @classmethod
+    def reg(cls, action, key, *rest, check=True):
+        subprocess.run([ARGS.wine, 'reg', action, key, '/f'] + list(rest), check=check,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+    def run_program(self, *args):
+        result = subprocess.run([ARGS.wine, ARGS.program] + list(args), capture_output=True,
+                                text=True, encoding='utf-8', errors='replace', timeout=120)
+        self.last = result
+        return result
+
+    def explain(self):
+        with open(os.path.join(self.work, 'simulator.log'), errors='replace') as log:
+            sim = log.read()[-4000:]
+        return '\n--- stdout ---\n%s\n--- stderr ---\n%s\n--- simulator log ---\n%s' % (
+            self.last.stdout, self.last.stderr, sim)
+
+    def record_of(self, n):
+        return self.record.replace('.bin', '-%d.bin' % n)
+
+    def forget_records(self):
+        for n in (1, 2):
+            if os.path.exists(self.record_of(n)):
+                os.unlink(self.record_of(n))
+
+    def assert_updated(self, n):
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.record_of(n)) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertTrue(os.path.exists(self.record_of(n)), 'charger %d recorded nothing' % n + self.explain())
+        with open(self.record_of(n), 'rb') as f:
+            self.assertEqual(f.read(), self.image, 'charger %d' % n + self.explain())
+
+    def events(self, stdout):
+        lines = [json.loads(line) for line in stdout.splitlines() if line.strip()]
+        for line in lines:
+            self.assertIn('time', line)
+        return lines
+
+    # The tests run in the order of their names.
+    def test_1_list_shows_both_bridges_with_their_ports(self):
+        result = self.run_program('list')
+        self.assertEqual(result.returncode, 0, self.explain())
+        self.assertEqual(sorted(result.stdout.splitlines()),
+                         sorted('%s  %s' % (bridge_id(n), PORTS[n]) for n in (1, 2)), self.explain())
+
+        result = self.run_program('list', '--json')
+        self.assertEqual(result.returncode, 0, self.explain())
+        found = {e['charger']: e for e in self.events(result.stdout)}
+        self.assertEqual(set(found), {name(1), name(2)}, self.explain())
+        for n in (1, 2):
+            self.assertEqual(found[name(n)]['event'], 'found')
+            self.assertEqual(found[name(n)]['port'], PORTS[n])
+            self.assertEqual(found[name(n)]['instance_id'], bridge_id(n))
+
+    def test_2_info_reads_the_first_chargers_version(self):
+        result = self.run_program('info', '--wait', '20')
+        self.assertEqual(result.returncode, 0, self.explain())
+        self.assertEqual(result.stdout.strip(), VERSION, self.explain())
+
+        result = self.run_program('info', '--port', 'com31', '--json')
+        self.assertEqual(result.returncode, 0, self.explain())
+        kinds = [e['event'] for e in self.events(result.stdout)]
+        self.assertEqual(kinds[0], 'found', self.explain())
+        self.assertIn('ready', kinds)
+        self.assertEqual(kinds[-1], 'result')
+        versions = [e for e in self.events(result.stdout) if e['event'] == 'version']
+        self.assertEqual(len(versions), 1, self.explain())
+
+    def test_3_flash_updates_the_first_bridge_or_the_port_named(self):
+        first = self.run_program('list').stdout.split()[0]
+        n_first = 1 if first == bridge_id(1) else 2
+        self.forget_records()
+        result = self.run_program('flash', self.update_file, '--yes', '--wait', '20')
+        self.assertEqual(result.returncode, 0, self.explain())
+        self.assertIn('Updated Successfully!', result.stdout + result.stderr, self.explain())
+        self.assert_updated(n_first)
+        self.assertFalse(os.path.exists(self.record_of(3 - n_first)), 'the other charger was touched')
+
+        self.forget_records()
+        result = self.run_program('flash', self.update_file, '--yes', '--port', PORTS[2])
+        self.assertEqual(result.returncode, 0, self.explain())
+        self.assert_updated(2)
+        self.assertFalse(os.path.exists(self.record_of(1)), 'charger 1 was touched')
+
+    def test_4_flash_all_updates_both_at_once(self):
+        self.forget_records()
+        result = self.run_program('flash', self.update_file, '--all', '--yes', '--wait', '20')
+        self.assertEqual(result.returncode, 0, self.explain())
+        self.assert_updated(1)
+        self.assert_updated(2)
+        table = result.stdout.splitlines()
+        self.assertIn('2 of 2 chargers updated', table, self.explain())
+        for n in (1, 2):
+            row = [line for line in table if line.startswith(name(n) + ' ')]
+            self.assertEqual(len(row), 1, self.explain())
+            self.assertIn(PORTS[n], row[0])
+            self.assertIn('1.05-C', row[0])
+            self.assertIn('Updated Successfully!', row[0])
+            # Each charger's own lines carry its name.
+            self.assertTrue(any(line.startswith(name(n) + ': ') for line in table), self.explain())
+
+        self.forget_records()
+        result = self.run_program('flash', self.update_file, '--all', '--yes', '--json')
+        self.assertEqual(result.returncode, 0, self.explain())
+        events = self.events(result.stdout)
+        results = {e['charger']: e for e in events if e['event'] == 'result'}
+        self.assertEqual(set(results), {name(1), name(2)}, self.explain())
+        for n in (1, 2):
+            self.assertEqual(results[name(n)]['exit'], 0)
+            progress = [e for e in events if e['event'] == 'progress' and e['charger'] == name(n)]
+            self.assertTrue(progress, self.explain())
+            self.assertEqual(progress[-1]['acknowledged'], progress[-1]['length'], self.explain())
+        self.assert_updated(1)
+        self.assert_updated(2)
+
+    def test_5_doctor_is_not_a_command_here(self):
+        result = self.run_program('doctor')
+        self.assertEqual(result.returncode, 2, self.explain())
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--wine', required=True)
+    parser.add_argument('--program', required=True)
+    parser.add_argument('--simulator', required=True)
+    ARGS, rest = parser.parse_known_args()
+    if not os.access(ARGS.simulator, os.X_OK):
+        sys.exit('cli_wine.py: no charger simulator at %s (build the Linux tree first)' % ARGS.simulator)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
