@@ -4,7 +4,7 @@
 #     (build/linux, as ./test.sh makes it): both Linux programs, the desktop entry and
 #     icon, the udev rule, the update file type, the manual pages;
 #   KorvaneChargerUpdate-<version>-win32.zip and its .sha256, from the 32-bit Windows
-#     build (build/win32): the program and a read-me.
+#     build (build/win32): both programs and a read-me.
 # A build folder that exists is reused as it is configured; a missing one is configured
 # here the way ./test.sh configures it.
 # Usage: scripts/package.sh [deb|zip|all]   (default: all)
@@ -39,7 +39,7 @@ if [ "$want" != deb ]; then
     cmake -S . -B "$win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
       -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF
   fi
-  cmake --build "$win32" "${jobs[@]}" --target KorvaneChargerUpdate
+  cmake --build "$win32" "${jobs[@]}" --target KorvaneChargerUpdate korvane-update
   rm -f "$out"/KorvaneChargerUpdate-*.zip "$out"/KorvaneChargerUpdate-*.zip.sha256
   (cd "$win32" && cpack -G ZIP -B "$out")
 fi

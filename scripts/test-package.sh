@@ -79,15 +79,18 @@ echo "lintian: $(grep -c '^E:' "$scratch/lintian" || true) errors, $(grep -c '^W
 (cd "$packages" && sha256sum -c "$(basename "$zip").sha256") || fail "the checksum does not match"
 unzip -Z1 "$zip" >"$scratch/zip-contents"
 top=KorvaneChargerUpdate-$version-win32
-for f in "$top/KorvaneChargerUpdate.exe" "$top/README.txt"; do
+for f in "$top/KorvaneChargerUpdate.exe" "$top/korvane-update.exe" "$top/README.txt"; do
   grep -qxF "$f" "$scratch/zip-contents" || fail "the archive lacks $f"
 done
 unzip -q "$zip" -d "$scratch/zip"
 file "$scratch/zip/$top/KorvaneChargerUpdate.exe" | grep -q 'PE32 executable (GUI) Intel 80386' ||
   fail "not the 32-bit Windows program: $(file "$scratch/zip/$top/KorvaneChargerUpdate.exe")"
+file "$scratch/zip/$top/korvane-update.exe" | grep -q 'PE32 executable (console) Intel 80386' ||
+  fail "not the 32-bit Windows command line: $(file "$scratch/zip/$top/korvane-update.exe")"
 readme=$scratch/zip/$top/README.txt
 grep -q $'\r$' "$readme" || fail "the read-me has no Windows line ends"
 grep -q 'CP210x' "$readme" || fail "the read-me does not name the USB driver"
+grep -q 'korvane-update flash FILE.tp --all' "$readme" || fail "the read-me does not tell the command line"
 
 # Installed for real, run and removed, where this runs as root.
 if [ "$(id -u)" -ne 0 ]; then
