@@ -2,7 +2,8 @@
 """korvane-update.exe under Wine against two simulated chargers, each on its own bridge.
 
 One simulator process presents both chargers (paced like a real line, answering the
-handshake's identify command with the whole version reply). Each charger's bridge is
+handshake's identify command with the whole version reply; the second talks at 1200 baud
+only, so its link has to find the speed). Each charger's bridge is
 made present in the Wine prefix as its driver leaves it: a USB device key whose Device
 Parameters name its COM port, and the port itself, a link to the charger's pty. The
 program is then run as a user runs it in a console: list, info, flash (the first
@@ -65,7 +66,8 @@ class TwoChargers(unittest.TestCase):
         cls.sim_log = open(os.path.join(cls.work, 'simulator.log'), 'w')
         cls.sim = subprocess.Popen(
             [ARGS.simulator, '--chargers', '2', '--line-rate', '--identify-with-version',
-             '--record', cls.record, '--devices-dir', os.path.join(cls.work, 'devices')],
+             '--record', cls.record, '--devices-dir', os.path.join(cls.work, 'devices'),
+             '--charger', '2', '--speed', '1200'],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=cls.sim_log)
         cls.links = []
         try:
