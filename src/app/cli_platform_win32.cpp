@@ -81,7 +81,11 @@ int WithFirstCharger(const std::string& port, const ConsoleOptions& options, std
   return WithDevices(inventory, options, out, err, use);
 }
 
-bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+// A console, not merely a character device: the C library's test also says yes for NUL.
+bool IsTerminal(std::FILE* stream) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))), &mode) != 0;
+}
 
 int TerminalColumns(std::FILE* stream) {
   const HANDLE console = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
