@@ -87,6 +87,9 @@ file "$scratch/zip/$top/KorvaneChargerUpdate.exe" | grep -q 'PE32 executable (GU
   fail "not the 32-bit Windows program: $(file "$scratch/zip/$top/KorvaneChargerUpdate.exe")"
 file "$scratch/zip/$top/korvane-update.exe" | grep -q 'PE32 executable (console) Intel 80386' ||
   fail "not the 32-bit Windows command line: $(file "$scratch/zip/$top/korvane-update.exe")"
+# "update" in its name: without a manifest saying so, Windows would ask for an administrator.
+grep -q 'level="asInvoker"' "$scratch/zip/$top/korvane-update.exe" ||
+  fail "korvane-update.exe carries no manifest that runs it as the user"
 readme=$scratch/zip/$top/README.txt
 grep -q $'\r$' "$readme" || fail "the read-me has no Windows line ends"
 grep -q 'CP210x' "$readme" || fail "the read-me does not name the USB driver"
