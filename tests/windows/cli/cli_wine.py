@@ -7,7 +7,8 @@ only, so its link has to find the speed). Each charger's bridge is
 made present in the Wine prefix as its driver leaves it: a USB device key whose Device
 Parameters name its COM port, and the port itself, a link to the charger's pty. The
 program is then run as a user runs it in a console: list, info, flash (the first
-bridge, and a port named with --port), and flash --all, in text and as JSON Lines.
+bridge, and a port named with --port), and flash --all, in text and as JSON Lines; and
+list once more as Windows 98 runs it, from the driver keys of that family.
 What each charger accepted must equal the update file's bytes.
 
 Usage: cli_wine.py --wine LOADER --program EXE --simulator SIM [--timeout S]
@@ -218,7 +219,27 @@ class TwoChargers(unittest.TestCase):
         self.assert_updated(1)
         self.assert_updated(2)
 
-    def test_5_doctor_is_not_a_command_here(self):
+    def test_5_list_reads_the_9x_familys_driver_keys_there(self):
+        # The driver keys name the ports the other way round from the device parameters,
+        # so the listing shows which records it read.
+        driver_keys = 'HKLM\\Enum\\SLABCR'
+        app_key = 'HKCU\\Software\\Wine\\AppDefaults\\' + os.path.basename(ARGS.program)
+        try:
+            for index, n in enumerate((1, 2)):
+                key = driver_keys + '\\guid\\%04d' % index
+                for value, text in (('CRLowerDeviceID', bridge_id(n)), ('Portname', PORTS[3 - n])):
+                    self.reg('add', key, '/v', value, '/t', 'REG_BINARY', '/d',
+                             (text.encode() + b'\0').hex())
+            wine_port.report_version_to(ARGS.wine, ARGS.program, 'win98')
+            result = self.run_program('list')
+        finally:
+            self.reg('delete', app_key, check=False)
+            self.reg('delete', driver_keys, check=False)
+        self.assertEqual(result.returncode, 0, self.explain())
+        self.assertEqual(sorted(result.stdout.splitlines()),
+                         sorted('%s  %s' % (bridge_id(n), PORTS[3 - n]) for n in (1, 2)), self.explain())
+
+    def test_6_doctor_is_not_a_command_here(self):
         result = self.run_program('doctor')
         self.assertEqual(result.returncode, 2, self.explain())
 
