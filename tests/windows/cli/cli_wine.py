@@ -7,8 +7,9 @@ only, so its link has to find the speed). Each charger's bridge is
 made present in the Wine prefix as its driver leaves it: a USB device key whose Device
 Parameters name its COM port, and the port itself, a link to the charger's pty. The
 program is then run as a user runs it in a console: list, info, flash (the first
-bridge, and a port named with --port), and flash --all, in text and as JSON Lines; and
-list once more as Windows 98 runs it, from the driver keys of that family.
+bridge, and a port named with --port), and flash --all, in text and as JSON Lines; list
+once more as Windows 98 runs it, from the driver keys of that family; and station, stopped
+with Ctrl-C while the slower charger is still being updated.
 What each charger accepted must equal the update file's bytes.
 
 Usage: cli_wine.py --wine LOADER --program EXE --simulator SIM [--timeout S]
@@ -18,9 +19,11 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -117,11 +120,12 @@ class TwoChargers(unittest.TestCase):
     def explain(self):
         with open(os.path.join(self.work, 'simulator.log'), errors='replace') as log:
             sim = log.read()[-4000:]
+        last = getattr(self, 'last', None)
         return '\n--- stdout ---\n%s\n--- stderr ---\n%s\n--- simulator log ---\n%s' % (
-            self.last.stdout, self.last.stderr, sim)
+            last.stdout if last else '', last.stderr if last else '', sim)
 
     def record_of(self, n):
-        return self.record.replace('.bin', '-%d.bin' % n)
+        return os.path.join(self.work, 'record-%d.bin' % n)
 
     def forget_records(self):
         for n in (1, 2):
@@ -239,7 +243,62 @@ class TwoChargers(unittest.TestCase):
         self.assertEqual(sorted(result.stdout.splitlines()),
                          sorted('%s  %s' % (bridge_id(n), PORTS[3 - n]) for n in (1, 2)), self.explain())
 
-    def test_6_doctor_is_not_a_command_here(self):
+    # Wine hands the loader's SIGINT to the program as Ctrl-C.
+    def test_6_station_updates_each_charger_and_stops_at_ctrl_c(self):
+        logs = os.path.join(self.work, 'logs')
+        os.mkdir(logs)
+        self.forget_records()
+        station = subprocess.Popen(
+            [ARGS.wine, ARGS.program, 'station', self.update_file, '--yes',
+             '--log', 'Z:' + logs.replace('/', '\\')],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, encoding='utf-8',
+            errors='replace')
+        out, err = [], []
+        readers = [threading.Thread(target=lambda s=s, lines=lines: lines.extend(s), daemon=True)
+                   for s, lines in ((station.stdout, out), (station.stderr, err))]
+        for reader in readers:
+            reader.start()
+
+        def seen(text):
+            return any(text in line for line in out)
+
+        try:
+            # Charger 1 (19200 baud) is done while charger 2 (1200 baud) is still sending.
+            deadline = time.monotonic() + 90
+            while not (seen('station: 1 passed, 0 failed') and seen(name(2) + ': Transferring')):
+                self.assertLess(time.monotonic(), deadline, 'no first pass:\n' + ''.join(out + err))
+                time.sleep(0.1)
+            self.assertFalse(seen(name(2) + ': Updated Successfully!'), ''.join(out))
+            station.send_signal(signal.SIGINT)
+            time.sleep(1)
+            station.send_signal(signal.SIGINT)
+            code = station.wait(90)
+        finally:
+            if station.poll() is None:
+                station.kill()
+                station.wait()
+        for reader in readers:
+            reader.join(10)
+        station.stdout.close()
+        station.stderr.close()
+        text = ''.join(out) + '\n--- stderr ---\n' + ''.join(err)
+        self.assertEqual(code, 0, text)
+        self.assertIn('Stopping: the updates under way finish first\n', err, text)
+        self.assertIn('An update is running: the station stops once it has finished\n', err, text)
+        self.assertEqual(out[-1], 'station stopped: 2 passed, 0 failed\n', text)
+        self.assert_updated(1)
+        self.assert_updated(2)
+        written = sorted(os.listdir(logs))
+        self.assertEqual(len(written), 2, written)
+        for n, log in zip((1, 2), written):
+            self.assertTrue(log.endswith('-%s.log' % name(n)), written)
+            with open(os.path.join(logs, log)) as f:
+                events = self.events(f.read())
+            self.assertEqual(events[0]['event'], 'attempt')
+            self.assertEqual(events[-1]['event'], 'result')
+            self.assertEqual(events[-1]['exit'], 0)
+
+    def test_7_doctor_is_not_a_command_here(self):
         result = self.run_program('doctor')
         self.assertEqual(result.returncode, 2, self.explain())
 
