@@ -70,14 +70,11 @@ std::string TellChargerFound(const std::string& port, korvane::JsonEvents& event
   }
   const std::unique_ptr<korvane::PortInventory> inventory = korvane::cli::AllBridges();
   StderrMessages messages;
-  korvane::PortDiscovery discovery(*inventory, messages);
-  const std::vector<korvane::PresentBridge> bridges = discovery.ListBridges(inventory->Records());
-  if (bridges.empty() || bridges.front().port == korvane::kNoPort) return {};
-  const std::string name = korvane::ChargerName(bridges.front().instanceId);
-  const auto node = inventory->DevicePathFor(bridges.front().port);
-  events.Emit("found", name,
-              {{"port", "COM" + std::to_string(bridges.front().port)},
-               {"node", node ? nlohmann::json(node->path) : nlohmann::json()}});
+  const std::vector<korvane::PresentCharger> chargers =
+      korvane::PresentChargers(*inventory, messages);
+  if (chargers.empty() || chargers.front().port == korvane::kNoPort) return {};
+  const std::string name = chargers.front().Name();
+  events.Emit("found", name, chargers.front().FoundFields());
   return name;
 }
 

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "link/port_discovery.h"
 #include "protocol/update_texts.h"
 #include "ui/console/exit_codes.h"
 #include "ui/console/list_command.h"
@@ -81,24 +80,17 @@ int FlashAll(PortInventory& inventory, std::uint32_t waitMs, const FirmwareImage
              EventSink* events) {
   std::mutex outputLock;
   SharedErrorLines messages(err, outputLock);
-  PortDiscovery discovery(inventory, messages);
   std::vector<std::unique_ptr<Worker>> workers;
   std::set<std::u16string> seen;
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(waitMs);
 
   for (;;) {
-    for (const PresentBridge& bridge : discovery.ListBridges(inventory.Records())) {
-      if (bridge.port == kNoPort || seen.contains(bridge.instanceId)) continue;
-      const std::optional<PortNode> node = inventory.DevicePathFor(bridge.port);
-      if (!node) continue;
-      seen.insert(bridge.instanceId);
+    for (const PresentCharger& present : PresentChargers(inventory, messages)) {
+      if (!present.node || seen.contains(present.instanceId)) continue;
+      seen.insert(present.instanceId);
       auto worker = std::make_unique<Worker>();
-      worker->charger = {ChargerName(bridge.instanceId), PortText(bridge.port, *node), node->path,
-                         bridge.instanceId};
-      if (events != nullptr) {
-        events->Emit("found", worker->charger.name,
-                     {{"port", "COM" + std::to_string(bridge.port)}, {"node", node->path}});
-      }
+      worker->charger = present.Found();
+      if (events != nullptr) events->Emit("found", worker->charger.name, present.FoundFields());
       Worker& w = *worker;
       w.thread = std::thread([&w, &image, &withSession, &outputLock, waitMs, events, out, err] {
         const auto start = SteadyClock::now();

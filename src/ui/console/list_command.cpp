@@ -30,39 +30,52 @@ class ErrorLines final : public MessageSink {
 
 }  // namespace
 
-std::string ChargerName(std::u16string_view instanceId) {
+std::string PresentCharger::Name() const {
   const auto slash = instanceId.find_last_of(u'\\');
-  return ToUtf8(slash == std::u16string_view::npos ? instanceId : instanceId.substr(slash + 1));
+  return ToUtf8(slash == std::u16string::npos ? instanceId : instanceId.substr(slash + 1));
 }
 
-std::string PortText(int port, const PortNode& node) {
+std::string PresentCharger::PortText() const {
+  if (port == kNoPort) return "(no port)";
   const std::string name = "COM" + std::to_string(port);
-  return node.path == "\\\\.\\" + name ? name : name + " " + node.path;
+  if (!node || node->path == "\\\\.\\" + name) return name;
+  return name + " " + node->path;
+}
+
+nlohmann::json PresentCharger::FoundFields() const {
+  return {{"port", port == kNoPort ? nlohmann::json() : nlohmann::json("COM" + std::to_string(port))},
+          {"node", node ? nlohmann::json(node->path) : nlohmann::json()}};
+}
+
+FoundCharger PresentCharger::Found() const {
+  return {Name(), PortText(), node ? node->path : std::string(), instanceId};
+}
+
+std::vector<PresentCharger> PresentChargers(PortInventory& inventory, MessageSink& messages) {
+  PortDiscovery discovery(inventory, messages);
+  std::vector<PresentCharger> chargers;
+  for (PresentBridge& bridge : discovery.ListBridges(inventory.Records())) {
+    PresentCharger charger{std::move(bridge.instanceId), bridge.port, std::nullopt};
+    if (charger.port != kNoPort) charger.node = inventory.DevicePathFor(charger.port);
+    chargers.push_back(std::move(charger));
+  }
+  return chargers;
 }
 
 int ListBridges(PortInventory& inventory, std::FILE* out, std::FILE* err, EventSink* events) {
   ErrorLines messages(err);
-  PortDiscovery discovery(inventory, messages);
-  const std::vector<PresentBridge> bridges = discovery.ListBridges(inventory.Records());
-  for (const PresentBridge& bridge : bridges) {
-    std::string port = "(no port)";
-    std::optional<PortNode> node;
-    if (bridge.port != kNoPort) {
-      node = inventory.DevicePathFor(bridge.port);
-      port = node ? PortText(bridge.port, *node) : "COM" + std::to_string(bridge.port);
-    }
+  const std::vector<PresentCharger> chargers = PresentChargers(inventory, messages);
+  for (const PresentCharger& charger : chargers) {
     if (events != nullptr) {
-      nlohmann::json fields{{"instance_id", ToUtf8(bridge.instanceId)}, {"port", nullptr},
-                            {"node", nullptr}};
-      if (bridge.port != kNoPort) fields["port"] = "COM" + std::to_string(bridge.port);
-      if (node) fields["node"] = node->path;
-      events->Emit("found", ChargerName(bridge.instanceId), std::move(fields));
+      nlohmann::json fields = charger.FoundFields();
+      fields["instance_id"] = ToUtf8(charger.instanceId);
+      events->Emit("found", charger.Name(), std::move(fields));
       continue;
     }
-    std::fprintf(out, "%s  %s\n", ToUtf8(bridge.instanceId).c_str(), port.c_str());
+    std::fprintf(out, "%s  %s\n", ToUtf8(charger.instanceId).c_str(), charger.PortText().c_str());
   }
   if (messages.Shown()) return kExitFailed;
-  if (bridges.empty()) std::fprintf(err, "No charger bridge is present\n");
+  if (chargers.empty()) std::fprintf(err, "No charger bridge is present\n");
   return kExitSuccess;
 }
 

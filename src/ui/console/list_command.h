@@ -1,24 +1,45 @@
-// `korvane-update list`: the charger bridges discovery sees, with their ports.
+// `korvane-update list`, and the present bridges as every command names and shows them.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "link/message_sink.h"
+#include "link/port_discovery.h"
+#include "link/port_table.h"
+#include "ui/console/charger_session.h"
 
 namespace korvane {
 
 class PortInventory;
 class EventSink;
-struct PortNode;
+
+// A bridge discovery lists, with the device behind its port.
+struct PresentCharger {
+  std::u16string instanceId;      // upper-cased, as discovery compares it
+  std::int32_t port = kNoPort;    // its COM number, when one is recorded
+  std::optional<PortNode> node;   // nullopt when the port names no device
+
+  // The name a charger goes by: its bridge's serial, the last part of its instance id.
+  std::string Name() const;
+  // "COM3 /dev/ttyUSB0"; the node is left out where it is the port's own name (Windows).
+  std::string PortText() const;
+  // The "found" event's port and node, null where there is none.
+  nlohmann::json FoundFields() const;
+  // For a charger with a node: what its link opens and its output shows.
+  FoundCharger Found() const;
+};
+
+// Every present bridge in discovery's order, each with its port as this system records it.
+std::vector<PresentCharger> PresentChargers(PortInventory& inventory, MessageSink& messages);
 
 // With `events`, each bridge is a "found" event instead of a line on `out`.
 int ListBridges(PortInventory& inventory, std::FILE* out, std::FILE* err,
                 EventSink* events = nullptr);
-
-// The name a charger goes by: its bridge's serial, the last part of its instance id.
-std::string ChargerName(std::u16string_view instanceId);
-
-// "COM3 /dev/ttyUSB0"; the node is left out where it is the port's own name (Windows).
-std::string PortText(int port, const PortNode& node);
 
 }  // namespace korvane

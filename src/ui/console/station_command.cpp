@@ -6,10 +6,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
-#include "link/port_discovery.h"
 #include "ui/console/exit_codes.h"
 #include "ui/console/list_command.h"
 #include "ui/console/platform_io.h"
@@ -181,20 +181,16 @@ int RunStation(PortInventory& inventory, const FirmwareImage& image,
     // Bridges come and go; each present one has its worker.
     if (!stop) {
       SharedErrorLines messages(err, outputLock);
-      PortDiscovery discovery(inventory, messages);
-      std::map<std::u16string, const PresentBridge*> present;
-      const std::vector<PresentBridge> bridges = discovery.ListBridges(inventory.Records());
-      for (const PresentBridge& b : bridges) present[b.instanceId] = &b;
+      const std::vector<PresentCharger> chargers = PresentChargers(inventory, messages);
+      std::set<std::u16string> present;
+      for (const PresentCharger& c : chargers) present.insert(c.instanceId);
       for (auto& [id, w] : workers) {
         if (!present.contains(id)) w->gone = true;
       }
-      for (const PresentBridge& bridge : bridges) {
-        if (bridge.port == kNoPort || workers.contains(bridge.instanceId)) continue;
-        const std::optional<PortNode> node = inventory.DevicePathFor(bridge.port);
-        if (!node) continue;
+      for (const PresentCharger& charger : chargers) {
+        if (!charger.node || workers.contains(charger.instanceId)) continue;
         auto worker = std::make_unique<StationWorker>();
-        worker->charger = {ChargerName(bridge.instanceId), PortText(bridge.port, *node),
-                           node->path, bridge.instanceId};
+        worker->charger = charger.Found();
         StationWorker& w = *worker;
         w.thread = std::thread([&w, &image, &settings, &stop, &tally, &withSession, &outputLock,
                                 out, err] {
@@ -209,7 +205,7 @@ int RunStation(PortInventory& inventory, const FirmwareImage& image,
           });
           w.finished = true;
         });
-        workers.emplace(bridge.instanceId, std::move(worker));
+        workers.emplace(charger.instanceId, std::move(worker));
       }
     }
 
