@@ -26,14 +26,18 @@ static_assert(kHandshakeWakeCount == 3, "three wake commands lead the handshake"
 
 }  // namespace
 
-std::optional<std::u16string_view> RunUpdateHandshake(UsbUart& uart) {
+std::optional<HandshakeFailure> RunUpdateHandshake(UsbUart& uart) {
+  std::int32_t number = 0;
   for (const HandshakeStep& step : kHandshake) {
-    if (uart.SendCommand(step.exchange.command) != SendResult::Ok) return step.notWritten;
+    ++number;
+    if (uart.SendCommand(step.exchange.command) != SendResult::Ok) {
+      return HandshakeFailure{number, true, step.notWritten};
+    }
     const ReceiveResult received =
         uart.Receive(step.exchange.replyLength, step.exchange.timeoutMs);
     if (step.expectedReply &&
         (received != ReceiveResult::Ok || uart.rxBuffer[0] != *step.expectedReply)) {
-      return step.wrongReply;
+      return HandshakeFailure{number, false, step.wrongReply};
     }
     // Only the first byte of a reply is read, while a charger may say more (the identify
     // step may be answered with the whole version reply). On a real line the rest is

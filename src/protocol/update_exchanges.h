@@ -10,9 +10,16 @@
 
 namespace korvane {
 
-// Runs the handshake; the message of the step that failed, or nothing when the charger
-// is ready to take the image. Each reply is let finish before the next command.
-std::optional<std::u16string_view> RunUpdateHandshake(UsbUart& uart);
+// A handshake step that failed: which one (1-5), how, and the message the window shows.
+struct HandshakeFailure {
+  std::int32_t step;
+  bool notWritten;  // the command could not be written; else its reply was wrong or missing
+  std::u16string_view message;
+};
+
+// Runs the handshake; the step that failed, or nothing when the charger is ready to take
+// the image. Each reply is let finish before the next command.
+std::optional<HandshakeFailure> RunUpdateHandshake(UsbUart& uart);
 
 enum class BlockReply {
   Accepted,     // 0x11

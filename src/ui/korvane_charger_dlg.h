@@ -28,6 +28,7 @@
 #include "ui/dialog_host.h"
 #include "ui/key_command.h"
 #include "ui/layout.h"
+#include "ui/update_ending.h"
 
 namespace korvane {
 
@@ -36,16 +37,6 @@ enum class UiMode : std::int32_t {
   SelectFile = 1,
   SendData = 2,
   Busy = 3,
-};
-
-// How a firmware update ended. The window ignores it; the command line turns it into
-// its exit code.
-enum class UpdateOutcome {
-  Succeeded,
-  NotConnected,  // no USB link or no ready charger: nothing was opened
-  FileError,     // the file was refused (lastFileCheck says why): nothing was sent
-  Cancelled,     // the user declined "Install Update?"
-  Failed,        // a step of the transfer failed; its message was shown
 };
 
 // The stretch of an update the progress text belongs to.
@@ -115,6 +106,8 @@ class CKorvaneChargerDlg {
   const UpdateProgress& Progress() const { return progress; }
   std::optional<UpdateOutcome> LastUpdateOutcome() const { return lastUpdateOutcome; }
   const UpdateFileCheck& LastFileCheck() const { return lastFileCheck; }
+  // Why the last firmware update run here ended, and where (none yet: nullopt).
+  const std::optional<UpdateEnding>& LastUpdateEnding() const { return lastEnding_; }
 
   DialogHost& host;
   PortDiscovery discovery;
@@ -140,10 +133,12 @@ class CKorvaneChargerDlg {
   bool ReadyForUpdate();
   UpdateOutcome RefuseFile();
   UpdateOutcome ConfirmAndInstall(const FirmwareImage& image);
-  UpdateOutcome FailUpdate(std::u16string_view message);
+  UpdateOutcome FailUpdate(std::u16string_view message, const UpdateEnding& ending);
+  UpdateOutcome End(const UpdateEnding& ending);
 
   Clock& clock_;
   bool tickRunning_ = false;
+  std::optional<UpdateEnding> lastEnding_;
 };
 
 }  // namespace korvane

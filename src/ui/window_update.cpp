@@ -53,11 +53,24 @@ class RunningMark {
   UpdateProgress& progress_;
 };
 
+EndReason RefusalReason(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::None: return EndReason::None;
+    case FileRefusal::CannotOpen: return EndReason::FileUnreadable;
+    case FileRefusal::NotRegularFile: return EndReason::FileNotRegular;
+    case FileRefusal::TooLarge: return EndReason::FileTooLarge;
+    case FileRefusal::ReadFailed: return EndReason::FileUnreadable;
+    case FileRefusal::EmptyImage: return EndReason::FileEmpty;
+    case FileRefusal::BrokenChain: return EndReason::FileChainBroken;
+  }
+  return EndReason::FileUnreadable;
+}
+
 }  // namespace
 
 UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   const RunningMark running(progress);
-  if (!ReadyForUpdate()) return UpdateOutcome::NotConnected;
+  if (!ReadyForUpdate()) return End({UpdateOutcome::NotConnected, EndReason::ChargerNotConnected});
 
   // File and confirmation. The file is read whole and checked before the question, so a
   // file that cannot end in success is refused before anything is sent, with the timer
@@ -71,7 +84,7 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
 
 UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(const FirmwareImage& checked) {
   const RunningMark running(progress);
-  if (!ReadyForUpdate()) return UpdateOutcome::NotConnected;
+  if (!ReadyForUpdate()) return End({UpdateOutcome::NotConnected, EndReason::ChargerNotConnected});
   lastFileCheck = CheckImage(checked);
   return lastFileCheck.Accepted() ? ConfirmAndInstall(checked) : RefuseFile();
 }
@@ -79,7 +92,14 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(const FirmwareImage& checked
 UpdateOutcome CKorvaneChargerDlg::RefuseFile() {
   host.MessageBox(kReadFileError, kBoxCaption, kMbIconError);
   SetUiMode(UiMode::SelectFile);
-  return UpdateOutcome::FileError;
+  UpdateEnding ending{UpdateOutcome::FileError, RefusalReason(lastFileCheck.refusal)};
+  if (lastFileCheck.refusal == FileRefusal::BrokenChain) ending.offset = lastFileCheck.brokenAt;
+  return End(ending);
+}
+
+UpdateOutcome CKorvaneChargerDlg::End(const UpdateEnding& ending) {
+  lastEnding_ = ending;
+  return ending.outcome;
 }
 
 // Connection states. Nothing is opened and the monitor's timer keeps running.
@@ -101,7 +121,7 @@ UpdateOutcome CKorvaneChargerDlg::ConfirmAndInstall(const FirmwareImage& image) 
   // The monitor may tick inside this box; the states are not tested again after it.
   if (host.MessageBox(kInstallUpdate, kBoxCaption, kMbOkCancel | kMbIconWarning) == kIdCancel) {
     SetUiMode(UiMode::SelectFile);
-    return UpdateOutcome::Cancelled;
+    return End({UpdateOutcome::Cancelled, EndReason::Declined});
   }
   progress.length = image.length;
 
@@ -111,12 +131,25 @@ UpdateOutcome CKorvaneChargerDlg::ConfirmAndInstall(const FirmwareImage& image) 
   host.KeepSystemAwake(true);
   uart.Purge(kPurgeAll);
 
-  if (const auto failure = RunUpdateHandshake(uart)) return FailUpdate(*failure);
+  if (const auto failure = RunUpdateHandshake(uart)) {
+    UpdateEnding ending{UpdateOutcome::Failed, failure->notWritten ? EndReason::HandshakeWriteFailed
+                                                                   : EndReason::HandshakeBadReply};
+    ending.step = failure->step;
+    return FailUpdate(failure->message, ending);
+  }
 
   // Block transfer: a block advances only when the charger accepts it.
   progress.phase = UpdatePhase::Transferring;
   std::int32_t blockOffset = 0;
+  std::int32_t blockNumber = 1;
   std::uint8_t resendCount = 0;
+  // A failing block, named by its number and where it starts in the image.
+  const auto blockFailure = [&](EndReason reason) {
+    UpdateEnding ending{UpdateOutcome::Failed, reason};
+    ending.block = blockNumber;
+    ending.offset = blockOffset;
+    return ending;
+  };
   while (blockOffset < image.length) {
     // Files whose chain runs past the end are refused before the question; this stays as
     // the last line of defence: no byte outside the image ever reaches the charger.
@@ -134,21 +167,26 @@ UpdateOutcome CKorvaneChargerDlg::ConfirmAndInstall(const FirmwareImage& image) 
         progress.acknowledgedBytes += size;
         resendCount = 0;
         blockOffset += size;
+        ++blockNumber;
         break;
       case BlockReply::WriteFailed:
-        return FailUpdate(kBlockWriteError);
+        return FailUpdate(kBlockWriteError, blockFailure(EndReason::BlockWriteFailed));
       case BlockReply::NoReply:
-        return FailUpdate(kBlockNoAck);
+        return FailUpdate(kBlockNoAck, blockFailure(EndReason::BlockNoAck));
       case BlockReply::CrcError:
-        return FailUpdate(kBlockCrcErrorText);
+        return FailUpdate(kBlockCrcErrorText, blockFailure(EndReason::BlockCrcError));
       case BlockReply::Unusable:
         ++resendCount;
-        if (resendCount >= kMaxUnusableReplies) return FailUpdate(kBlockResendLimit);
+        if (resendCount >= kMaxUnusableReplies) {
+          return FailUpdate(kBlockResendLimit, blockFailure(EndReason::BlockResendsExhausted));
+        }
         break;
     }
   }
 
-  if (progress.acknowledgedBytes != image.length) return FailUpdate(kByteCountError);
+  if (progress.acknowledgedBytes != image.length) {
+    return FailUpdate(kByteCountError, blockFailure(EndReason::LengthMismatch));
+  }
 
   progress.phase = UpdatePhase::Finishing;
   SetProgressText(kComplete);
@@ -163,7 +201,7 @@ UpdateOutcome CKorvaneChargerDlg::ConfirmAndInstall(const FirmwareImage& image) 
   WaitAtLeast(clock_, kAfterSuccessWaitMs);
   SetUiMode(UiMode::SelectFile);
   host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
-  return UpdateOutcome::Succeeded;
+  return End({UpdateOutcome::Succeeded, EndReason::None});
 }
 
 void CKorvaneChargerDlg::SetProgressText(std::u16string_view text) {
@@ -171,12 +209,15 @@ void CKorvaneChargerDlg::SetProgressText(std::u16string_view text) {
 }
 
 // Every failure after the timer was stopped: the message, then the monitor resumes.
-UpdateOutcome CKorvaneChargerDlg::FailUpdate(std::u16string_view message) {
+UpdateOutcome CKorvaneChargerDlg::FailUpdate(std::u16string_view message,
+                                             const UpdateEnding& ending) {
   host.KeepSystemAwake(false);
+  // Recorded before the box: a caller watching the window sees why while it is shown.
+  End(ending);
   host.MessageBox(message, std::nullopt, kMbOk);
   host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
   SetUiMode(UiMode::SelectFile);
-  return UpdateOutcome::Failed;
+  return ending.outcome;
 }
 
 }  // namespace korvane

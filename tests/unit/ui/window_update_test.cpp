@@ -97,16 +97,20 @@ TEST_F(UpdateTest, EndingsBeforeTheTransfer) {
     std::vector<Box> boxes;
     UiMode modeAtFirstBox;
     UpdateOutcome outcome;
+    EndReason reason;
   };
   const Case cases[] = {
       {"no USB link", UsbState::Down, ChargerState::Unknown, File::Valid, kIdOk,
-       {ErrorBox(kConnectionError)}, UiMode::Busy, UpdateOutcome::NotConnected},
+       {ErrorBox(kConnectionError)}, UiMode::Busy, UpdateOutcome::NotConnected,
+       EndReason::ChargerNotConnected},
       {"charger not ready", UsbState::Up, ChargerState::NotReady, File::Valid, kIdOk,
-       {ErrorBox(kConnectionError)}, UiMode::SelectFile, UpdateOutcome::NotConnected},
+       {ErrorBox(kConnectionError)}, UiMode::SelectFile, UpdateOutcome::NotConnected,
+       EndReason::ChargerNotConnected},
       {"no such file", UsbState::Up, ChargerState::Ready, File::Missing, kIdOk,
-       {ErrorBox(kReadFileError)}, UiMode::Busy, UpdateOutcome::FileError},
+       {ErrorBox(kReadFileError)}, UiMode::Busy, UpdateOutcome::FileError,
+       EndReason::FileUnreadable},
       {"cancelled", UsbState::Up, ChargerState::Ready, File::Valid, kIdCancel,
-       {ConfirmBox()}, UiMode::Busy, UpdateOutcome::Cancelled},
+       {ConfirmBox()}, UiMode::Busy, UpdateOutcome::Cancelled, EndReason::Declined},
   };
   const std::u16string valid = dir.Write("valid.tp", kTwoBlocks).u16string();
   std::string capacity;  // four blocks of 65536 bytes fill the image exactly
@@ -122,6 +126,7 @@ TEST_F(UpdateTest, EndingsBeforeTheTransfer) {
     host.boxAnswers = {c.confirmAnswer};
     const std::u16string path = c.file == File::Valid ? valid : (dir.path() / "none.tp").u16string();
     EXPECT_EQ(RunPath(path), c.outcome);
+    EXPECT_EQ(dlg.LastUpdateEnding(), (UpdateEnding{c.outcome, c.reason}));
     EXPECT_EQ(host.boxes, c.boxes);
     ASSERT_FALSE(modeAtBox.empty());
     EXPECT_EQ(modeAtBox[0], c.modeAtFirstBox);
@@ -178,6 +183,9 @@ TEST_F(UpdateTest, FilesThatCannotEndInSuccessAreRefusedBeforeTheQuestion) {
     EXPECT_TRUE(host.textHistory[kProgressText].empty());
     EXPECT_EQ(dlg.lastFileCheck.refusal, refusal);
     EXPECT_EQ(dlg.lastFileCheck.brokenAt, brokenAt);
+    // A broken chain is named by where it breaks.
+    ASSERT_TRUE(dlg.LastUpdateEnding());
+    EXPECT_EQ(dlg.LastUpdateEnding()->offset, brokenAt);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,28 +237,41 @@ TEST_F(UpdateTest, FailureEndings) {
     std::optional<std::size_t> failWritesFrom;
     std::u16string_view message;
     std::string sent;
+    UpdateEnding ending;
   };
   const std::string hs = kHandshake;
+  constexpr EndReason W = EndReason::HandshakeWriteFailed, R = EndReason::HandshakeBadReply;
+  const auto Hs = [](EndReason reason, std::int32_t step) {
+    UpdateEnding e{UpdateOutcome::Failed, reason};
+    e.step = step;
+    return e;
+  };
+  const auto Blk = [](EndReason reason, std::int32_t block, std::int32_t offset) {
+    UpdateEnding e{UpdateOutcome::Failed, reason};
+    e.block = block;
+    e.offset = offset;
+    return e;
+  };
   const Reply none = std::nullopt;
   const Case cases[] = {
-      {"first wake not written", kTwoBlocks, {}, 0, kWakeTxTimeover, ""},
-      {"third wake not written", kTwoBlocks, {}, 2, kWakeTxTimeover, "D6 D6"},
-      {"identify not written", kTwoBlocks, {}, 3, kIdentifyTxTimeover, "D6 D6 D6"},
+      {"first wake not written", kTwoBlocks, {}, 0, kWakeTxTimeover, "", Hs(W, 1)},
+      {"third wake not written", kTwoBlocks, {}, 2, kWakeTxTimeover, "D6 D6", Hs(W, 3)},
+      {"identify not written", kTwoBlocks, {}, 3, kIdentifyTxTimeover, "D6 D6 D6", Hs(W, 4)},
       {"charger never answers", kTwoBlocks, {{0, none}, {1, none}, {2, none}, {3, none}}, {},
-       kIdentifyWrongReply, "D6 D6 D6 D7"},
+       kIdentifyWrongReply, "D6 D6 D6 D7", Hs(R, 4)},
       {"identify answered D7", kTwoBlocks, {{3, Bytes{0xD7}}}, {}, kIdentifyWrongReply,
-       "D6 D6 D6 D7"},
-      {"confirm not written", kTwoBlocks, {}, 4, kWakeTxTimeover, "D6 D6 D6 D7"},
-      {"confirm answered D8", kTwoBlocks, {{4, Bytes{0xD8}}}, {}, kConfirmWrongReply, hs},
-      {"confirm unanswered", kTwoBlocks, {{4, none}}, {}, kConfirmWrongReply, hs},
-      {"block not written", kTwoBlocks, {}, 5, kBlockWriteError, hs},
-      {"block unanswered", kTwoBlocks, {{5, none}}, {}, kBlockNoAck, hs + " 0001AA"},
-      {"block CRC error", kTwoBlocks, {{5, Bytes{0x12}}}, {}, kBlockCrcErrorText, hs + " 0001AA"},
+       "D6 D6 D6 D7", Hs(R, 4)},
+      {"confirm not written", kTwoBlocks, {}, 4, kWakeTxTimeover, "D6 D6 D6 D7", Hs(W, 5)},
+      {"confirm answered D8", kTwoBlocks, {{4, Bytes{0xD8}}}, {}, kConfirmWrongReply, hs, Hs(R, 5)},
+      {"confirm unanswered", kTwoBlocks, {{4, none}}, {}, kConfirmWrongReply, hs, Hs(R, 5)},
+      {"block not written", kTwoBlocks, {}, 5, kBlockWriteError, hs, Blk(EndReason::BlockWriteFailed, 1, 0)},
+      {"block unanswered", kTwoBlocks, {{5, none}}, {}, kBlockNoAck, hs + " 0001AA", Blk(EndReason::BlockNoAck, 1, 0)},
+      {"block CRC error", kTwoBlocks, {{5, Bytes{0x12}}}, {}, kBlockCrcErrorText, hs + " 0001AA", Blk(EndReason::BlockCrcError, 1, 0)},
       {"second block CRC error", kTwoBlocks, {{6, Bytes{0x12}}}, {}, kBlockCrcErrorText,
-       hs + " 0001AA 0002BBCC"},
+       hs + " 0001AA 0002BBCC", Blk(EndReason::BlockCrcError, 2, 3)},
       {"four unusable replies", kTwoBlocks,
        {{5, Bytes{0x13}}, {6, Bytes{0x00}}, {7, Bytes{0xFF}}, {8, Bytes{0x13}}}, {},
-       kBlockResendLimit, hs + " 0001AA 0001AA 0001AA 0001AA"},
+       kBlockResendLimit, hs + " 0001AA 0001AA 0001AA 0001AA", Blk(EndReason::BlockResendsExhausted, 1, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,6 +282,7 @@ TEST_F(UpdateTest, FailureEndings) {
     charger.failWritesFrom = c.failWritesFrom;
 
     EXPECT_EQ(Run(c.file), UpdateOutcome::Failed);
+    EXPECT_EQ(dlg.LastUpdateEnding(), c.ending);
     EXPECT_EQ(host.boxes, (std::vector<Box>{ConfirmBox(), FailureBox(c.message)}));
     EXPECT_EQ(Sent(device), c.sent);
     const std::string box = "box " + ToUtf8(c.message);
