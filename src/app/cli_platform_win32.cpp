@@ -9,7 +9,6 @@
 
 #include "app/cli_platform.h"
 #include "link/named_port_inventory.h"
-#include "link/one_bridge_view.h"
 #include "link/port_discovery.h"
 #include "link/win32/execution_state_inhibitor.h"
 #include "link/win32/win32_clock.h"
@@ -54,12 +53,12 @@ std::int32_t NamedPortNumber(const std::string& port) {
 
 std::unique_ptr<PortInventory> AllBridges() { return std::make_unique<Win32Inventory>(); }
 
-// Each charger's link sees the device list with the other bridges left out.
+// Each charger's link opens the port listed for its own bridge, as --port does: bridges
+// sharing one instance id could not be told apart by a discovery keyed on the id.
 void WithChargerSession(const FoundCharger& charger, const ConsoleOptions& options,
                         std::FILE* out, std::FILE* err,
                         const std::function<void(ChargerSession&)>& use) {
-  Win32Inventory all;
-  OneBridgeView inventory(all, charger.instanceId);
+  NamedPortInventory inventory(charger.portNumber);
   WithDevices(inventory, options, out, err, [&use](ChargerSession& session) {
     use(session);
     return 0;

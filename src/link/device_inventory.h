@@ -30,6 +30,14 @@ enum class KeyOpen {
   Plain,       // RegOpenKeyW
 };
 
+// What a device records of itself, read through the device and never looked up by its
+// instance id: bridges that carry the same serial text share one id, and only this tells
+// them apart.
+struct DeviceRecord {
+  std::u16string location;  // where it is plugged in ("1-1.3"); empty when not known
+  std::u16string portName;  // the port it has ("COM3"); empty when none is recorded
+};
+
 // Where the system records a bridge's port: the NT family's device parameters, or the
 // 9x family's driver keys.
 enum class PortRecords { NtFamily, LegacyFamily };
@@ -48,6 +56,11 @@ class DeviceInventory {
   virtual DeviceEnum EnumDevice(DeviceListHandle list, std::uint32_t index,
                                 char16_t* buffer, std::uint32_t bufferUnits) = 0;
   virtual void ClosePresentDevices(DeviceListHandle list) = 0;
+  // The record of device `index` of an open list. Only the inventories that list many
+  // chargers keep one; the single charger's discovery never asks.
+  virtual DeviceRecord ReadDeviceRecord(DeviceListHandle /*list*/, std::uint32_t /*index*/) {
+    return {};
+  }
 
   // Key names match without regard to case.
   virtual std::optional<RegistryKey> OpenKey(RegistryKey parent, std::u16string_view path,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace korvane {
@@ -101,15 +102,15 @@ std::int32_t PortNumberFromName(std::u16string_view name) {
   return PortNumberOf(name.data(), name.size());
 }
 
-std::vector<std::u16string> PortDiscovery::BridgeInstanceIds(std::size_t most) {
-  std::vector<std::u16string> ids;
+template <typename OnBridge>
+void PortDiscovery::WalkBridges(OnBridge onBridge) {
   ScopedDeviceList list(inventory_, inventory_.OpenPresentDevices());
   if (!list) {
     messages_.ShowMessage(kDeviceListFailedText);
-    return ids;
+    return;
   }
   char16_t buffer[DeviceInventory::kInstanceIdUnits];
-  for (std::uint32_t index = 0; ids.size() < most; ++index) {
+  for (std::uint32_t index = 0;; ++index) {
     buffer[0] = 0;
     const DeviceEnum found =
         inventory_.EnumDevice(list.get(), index, buffer, DeviceInventory::kInstanceIdUnits);
@@ -120,22 +121,37 @@ std::vector<std::u16string> PortDiscovery::BridgeInstanceIds(std::size_t most) {
     }
     buffer[DeviceInventory::kInstanceIdUnits - 1] = 0;  // never trust the terminator
     std::u16string id = BridgeIdForm(buffer);
-    if (IsBridgeInstanceId(id)) ids.push_back(std::move(id));
+    if (IsBridgeInstanceId(id) && !onBridge(list.get(), index, std::move(id))) break;
   }
-  return ids;
 }
 
 std::u16string PortDiscovery::FindBridgeInstanceId() {
-  std::vector<std::u16string> first = BridgeInstanceIds(1);
-  return first.empty() ? std::u16string() : std::move(first.front());
+  std::u16string first;
+  WalkBridges([&first](DeviceListHandle, std::uint32_t, std::u16string id) {
+    first = std::move(id);
+    return false;  // the first bridge wins
+  });
+  return first;
 }
 
 std::vector<PresentBridge> PortDiscovery::ListBridges(PortRecords records) {
   std::vector<PresentBridge> bridges;
-  for (std::u16string& id : BridgeInstanceIds(SIZE_MAX)) {
-    const std::int32_t port = records == PortRecords::LegacyFamily ? BridgePortNumberLegacy(id)
-                                                                   : BridgePortNumber(id);
-    bridges.push_back({std::move(id), port});
+  WalkBridges([&](DeviceListHandle list, std::uint32_t index, std::u16string id) {
+    DeviceRecord record = inventory_.ReadDeviceRecord(list, index);
+    const std::int32_t port = record.portName.empty() ? kNoPort : PortNumberFromName(record.portName);
+    bridges.push_back({std::move(id), port, std::move(record.location)});
+    return true;
+  });
+  if (records == PortRecords::LegacyFamily) {
+    std::map<std::u16string, std::vector<PresentBridge*>> byId;
+    for (PresentBridge& bridge : bridges) byId[bridge.instanceId].push_back(&bridge);
+    for (auto& [id, sharing] : byId) {
+      const std::vector<std::int32_t> ports = LegacyPortNumbers(id);
+      const std::size_t skipped = ports.size() > sharing.size() ? ports.size() - sharing.size() : 0;
+      for (std::size_t i = 0; i < sharing.size(); ++i) {
+        sharing[i]->port = skipped + i < ports.size() ? ports[skipped + i] : kNoPort;
+      }
+    }
   }
   return bridges;
 }
@@ -183,7 +199,13 @@ std::int32_t PortDiscovery::FindPortNumberLegacy() {
 }
 
 std::int32_t PortDiscovery::BridgePortNumberLegacy(std::u16string_view id) {
-  std::int32_t result = kNoPort;
+  // The last matching key whose port can be read wins; a match does not end the scan.
+  const std::vector<std::int32_t> ports = LegacyPortNumbers(id);
+  return ports.empty() ? kNoPort : ports.back();
+}
+
+std::vector<std::int32_t> PortDiscovery::LegacyPortNumbers(std::u16string_view id) {
+  std::vector<std::int32_t> ports;
   std::vector<std::uint8_t> buffer(kValueBufferBytes);
   for (std::uint32_t index = 0;; ++index) {
     ScopedKey key(inventory_, inventory_.OpenKey(DeviceInventory::kLocalMachine,
@@ -213,10 +235,10 @@ std::int32_t PortDiscovery::BridgePortNumberLegacy(std::u16string_view id) {
             ValueRead::Ok &&
         size <= buffer.size()) {
       const std::string_view name = ByteValue(buffer, size);
-      result = PortNumberOf(name.data(), name.size());
+      ports.push_back(PortNumberOf(name.data(), name.size()));
     }
   }
-  return result;
+  return ports;
 }
 
 }  // namespace korvane

@@ -30,10 +30,11 @@ bool IsBridgeInstanceId(std::u16string_view upperCasedId);
 // "COM3" gives 3, "COM12" gives 12; a name without a digit at its fourth character gives 0.
 std::int32_t PortNumberFromName(std::u16string_view name);
 
-// A bridge found present, with the port recorded for it.
+// A bridge found present, with the port and the place the device records for itself.
 struct PresentBridge {
   std::u16string instanceId;    // upper-cased
   std::int32_t port = kNoPort;  // kNoPort when none is recorded
+  std::u16string location{};    // where it is plugged in; empty when not known
 };
 
 class PortDiscovery {
@@ -51,13 +52,20 @@ class PortDiscovery {
   std::int32_t FindPortNumberLegacy();
   // The same for the bridge with this instance id.
   std::int32_t BridgePortNumberLegacy(std::u16string_view instanceId);
-  // Every present bridge in the device list's order, each with its port as the family
-  // records it: for the commands that update them all.
+  // Every present bridge in the device list's order, for the commands that update them
+  // all. Bridges may share one instance id, so nothing here is looked up by id alone: on
+  // the NT family each bridge's port is the one its device records; on the 9x family,
+  // whose driver keys are found by id only, bridges sharing an id take the matching keys'
+  // ports in turn (the last keys, so a lone bridge gets the one the single rule reads).
   std::vector<PresentBridge> ListBridges(PortRecords records = PortRecords::NtFamily);
 
  private:
-  // The present bridges' ids, up to `most` of them.
-  std::vector<std::u16string> BridgeInstanceIds(std::size_t most);
+  // Calls onBridge(list, index, upper-cased id) for each present bridge in the list's
+  // order until it returns false; the list is released after the walk.
+  template <typename OnBridge>
+  void WalkBridges(OnBridge onBridge);
+  // The ports of every 9x driver key whose lower id is `id`, in key order.
+  std::vector<std::int32_t> LegacyPortNumbers(std::u16string_view id);
   template <typename IdSource>
   std::int32_t RecordedPortNumber(IdSource bridgeId);
 

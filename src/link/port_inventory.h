@@ -12,6 +12,8 @@ class PortInventory : public DeviceInventory, public PortTable {
  public:
   // Where this system records the bridges' ports.
   virtual PortRecords Records() { return PortRecords::NtFamily; }
+  // Every inventory that lists many chargers keeps each device's own record.
+  DeviceRecord ReadDeviceRecord(DeviceListHandle list, std::uint32_t index) override = 0;
 };
 
 }  // namespace korvane

@@ -18,6 +18,7 @@ class FakeInventory final : public DeviceInventory {
   struct Device {
     std::u16string instanceId;
     bool idReadable = true;
+    DeviceRecord record{};  // what the device records of itself
   };
 
   bool listAvailable = true;
@@ -61,6 +62,9 @@ class FakeInventory final : public DeviceInventory {
     return DeviceEnum::Device;
   }
   void ClosePresentDevices(DeviceListHandle) override { ++listsClosed; }
+  DeviceRecord ReadDeviceRecord(DeviceListHandle, std::uint32_t index) override {
+    return index < devices.size() ? devices[index].record : DeviceRecord{};
+  }
 
   std::optional<RegistryKey> OpenKey(RegistryKey parent, std::u16string_view path,
                                      KeyOpen) override {
@@ -97,14 +101,18 @@ class FakeInventory final : public DeviceInventory {
     if (open_.erase(key)) ++keysClosed;
   }
 
-  // A bridge present at COM<port>, registered as the NT family's drivers do.
-  void AddBridge(const std::u16string& instanceId, const std::u16string& portName) {
-    devices.push_back({instanceId});
+  // A bridge present at COM<port>, registered as the NT family's drivers do: the device
+  // records its port and place, and the registry has one key per id (a second bridge
+  // with the same id finds the key taken).
+  void AddBridge(const std::u16string& instanceId, const std::u16string& portName,
+                 const std::u16string& location = {}) {
+    devices.push_back({instanceId, true, DeviceRecord{location, portName}});
     const std::u16string base = u"SYSTEM\\CurrentControlSet\\Enum\\USB\\" + instanceId.substr(4);
     AddKey(u"SYSTEM\\CurrentControlSet");
     AddKey(u"SYSTEM\\CurrentControlSet\\Enum\\USB");
     AddKey(base);
-    SetText(base + u"\\Device Parameters", u"PortName", portName);
+    const std::u16string parameters = Normalise(base + u"\\Device Parameters");
+    if (keys[parameters].count(u"PORTNAME") == 0) SetText(parameters, u"PortName", portName);
   }
 
   static std::u16string Upper(std::u16string s) {

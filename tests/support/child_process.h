@@ -47,6 +47,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   // Descriptors on this side (-1 where there is none): what the program writes to its
   // stdout (the terminal, when stdout is on it), its stderr pipe, the terminal.
   int Output() const { return output_; }

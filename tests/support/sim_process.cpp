@@ -103,6 +103,12 @@ std::filesystem::path SimProcess::RecordPath(int charger) const {
 
 std::optional<Bytes> SimProcess::Record() const { return ReadFile(record_); }
 
+std::string SimProcess::Location(int charger, int chargers) const {
+  std::string name = "korvane-sim-" + std::to_string(child_.Pid());
+  if (chargers > 1) name += (charger < 10 ? "-0" : "-") + std::to_string(charger);
+  return name;
+}
+
 std::optional<Bytes> SimProcess::Record(int charger) const { return ReadFile(RecordPath(charger)); }
 
 bool SimProcess::HeardOnlyPolls() const {

@@ -46,6 +46,9 @@ class SimProcess {
   // Charger k's record when "--record @record" is given to several chargers.
   std::filesystem::path RecordPath(int charger) const;
   std::vector<std::filesystem::path> Entries() const;
+  // Where charger k of `chargers` is "plugged in": its device entry's name, which the
+  // updaters put in its name. The same across an unplug and a plug.
+  std::string Location(int charger = 1, int chargers = 1) const;
   // The event log so far (stderr goes to a file in the folder).
   std::string Log() const;
   // The blocks the charger accepted in the last transfer, once a transfer has ended.

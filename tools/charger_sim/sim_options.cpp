@@ -26,9 +26,10 @@ would. A short event log goes to standard error.
 With --chargers N, N chargers in one process, each on a bridge of its own: the paths
 of their terminals are the first N lines, charger 1 first. Charger 1 registers with
 the instance id given (--instance-id), charger K with that id and "-K" appended
-(...-0001-2, ...-0001-3). Every option after "--charger K" (up to the next
+(...-0001-2, ...-0001-3); with --same-id every bridge has the one id, as real
+bridges do, which all carry the same serial text. Every option after "--charger K" (up to the next
 --charger) applies to charger K only, on top of the options before the first
---charger, which apply to every charger; --chargers, --instance-id, --devices-dir,
+--charger, which apply to every charger; --chargers, --same-id, --instance-id, --devices-dir,
 --quiet and --exit-on-eof go there. With more than one charger, --record FILE
 before any --charger writes charger K's record to FILE with "-K" before its
 extension (record-2.bin); given after --charger K, it is that charger's file as is.
@@ -164,6 +165,9 @@ struct OptionTable {
                      "Device instance id of the bridge (of charger 1; charger K's has \"-K\" appended)")
           ->check(Check("a printable name", IsPrintableName))
           ->capture_default_str();
+      flag("--same-id", o.sameId,
+           "Every charger's bridge registers with the same instance id, as real bridges do "
+           "(each still has its own pty and entry)");
       app.add_option("--devices-dir", o.devicesDir,
                      "Where to register the bridge (default $XDG_RUNTIME_DIR/korvane-charger/devices, "
                      "or /tmp/korvane-charger-<uid>/devices)")
@@ -271,7 +275,7 @@ std::string ParseInto(SimOptions& o, std::span<const std::string_view> args, boo
 
 bool IsForAllChargers(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
-  for (const char* all : {"--chargers", "--instance-id", "--devices-dir", "-q", "--quiet", "--exit-on-eof",
+  for (const char* all : {"--chargers", "--same-id", "--instance-id", "--devices-dir", "-q", "--quiet", "--exit-on-eof",
                           "-h", "--help"}) {
     if (name == all) return true;
   }
@@ -320,7 +324,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
   const int count = all.chargerCount;
   for (int k = 1; k <= count; ++k) {
     SimOptions own = all;
-    if (k > 1) own.instanceId += "-" + std::to_string(k);
+    if (k > 1 && !all.sameId) own.instanceId += "-" + std::to_string(k);
     if (count > 1 && !own.recordPath.empty()) own.recordPath = NumberedRecord(own.recordPath, k);
     parsed.chargers.push_back(std::move(own));
   }

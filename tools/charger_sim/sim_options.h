@@ -29,6 +29,7 @@ struct SimOptions {
   bool exitOnEof = false;        // all; end of stdin ends the program even when it is no terminal
   bool help = false;
   int chargerCount = 1;          // all
+  bool sameId = false;           // all; every charger's bridge has the one instance id
 };
 
 struct ParsedOptions {

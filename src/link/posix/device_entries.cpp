@@ -83,6 +83,7 @@ std::vector<DeviceEntry> ReadTrustedEntries(const std::filesystem::path& dir) {
     if (::stat(entry->path.c_str(), &devStat) != 0 || !S_ISCHR(devStat.st_mode) || !OwnedByMe(devStat)) {
       continue;
     }
+    entry->name = file.stem().string();
     entries.push_back(std::move(*entry));
   }
   return entries;

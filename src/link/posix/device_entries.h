@@ -16,6 +16,7 @@ namespace korvane {
 struct DeviceEntry {
   std::string instanceId;
   std::string path;
+  std::string name{};  // the entry's file name without ".device": where the bridge is "plugged in"
 };
 
 // $XDG_RUNTIME_DIR/korvane-charger/devices, or /tmp/korvane-charger-<uid>/devices.

@@ -10,7 +10,7 @@ std::vector<ListedDevice> LinuxInventory::Scan() {
   for (const DeviceEntry& entry : ReadTrustedEntries(roots_.simulated)) {
     // The node was a character device of ours when the entry was read; the serial
     // backend checks that again when it opens it.
-    devices.push_back({FromUtf8(entry.instanceId), PortNode{entry.path, true}});
+    devices.push_back({FromUtf8(entry.instanceId), PortNode{entry.path, true}, FromUtf8(entry.name)});
   }
   return devices;
 }

@@ -28,6 +28,12 @@ bool StartsWith(const std::vector<std::u16string>& whole, const std::vector<std:
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
+std::u16string PortName(int number) {
+  std::u16string text = u"COM";
+  for (const char c : std::to_string(number)) text.push_back(static_cast<char16_t>(c));
+  return text;
+}
+
 bool UsableId(const std::u16string& id) {
   return !id.empty() && id.size() < DeviceInventory::kInstanceIdUnits &&
          std::none_of(id.begin(), id.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
@@ -77,6 +83,13 @@ DeviceEnum SnapshotInventory::EnumDevice(DeviceListHandle list, std::uint32_t in
 
 void SnapshotInventory::ClosePresentDevices(DeviceListHandle list) { lists_.erase(list); }
 
+DeviceRecord SnapshotInventory::ReadDeviceRecord(DeviceListHandle list, std::uint32_t index) {
+  const auto it = lists_.find(list);
+  if (it == lists_.end() || index >= it->second->devices.size()) return {};
+  const int number = it->second->numbers[index];
+  return {it->second->devices[index].location, number > 0 ? PortName(number) : std::u16string()};
+}
+
 bool SnapshotInventory::KeyExists(const KeyPath& path) {
   if (StartsWith(kEnumUsbKey, path)) return true;  // present even with no USB device
   const Snapshot& snapshot = Latest();
@@ -112,8 +125,7 @@ ValueRead SnapshotInventory::QueryValue(RegistryKey key, std::u16string_view nam
     if (snapshot.keyPaths[i] != it->second) continue;
     // The first device with this id owns the key, as a registry has only one.
     if (snapshot.numbers[i] == 0) return ValueRead::Failed;
-    std::u16string text = u"COM";
-    for (const char c : std::to_string(snapshot.numbers[i])) text.push_back(static_cast<char16_t>(c));
+    std::u16string text = PortName(snapshot.numbers[i]);
     text.push_back(u'\0');  // stored with its terminator, as REG_SZ values are
     const auto needed = static_cast<std::uint32_t>(text.size() * sizeof(char16_t));
     if (buffer == nullptr || sizeBytes < needed) {

@@ -19,6 +19,7 @@ namespace korvane {
 struct ListedDevice {
   std::u16string instanceId;      // as Windows writes it: USB\VID_10C4&PID_EA60\<serial>
   std::optional<PortNode> port;   // the serial node, when the device has one
+  std::u16string location{};      // where it is plugged in: its USB port path, or its entry
 };
 
 class SnapshotInventory : public PortInventory {
@@ -27,6 +28,8 @@ class SnapshotInventory : public PortInventory {
   DeviceEnum EnumDevice(DeviceListHandle list, std::uint32_t index, char16_t* buffer,
                         std::uint32_t bufferUnits) override;
   void ClosePresentDevices(DeviceListHandle list) override;
+  // The device's own place and COM number in the list's scan, whatever its id.
+  DeviceRecord ReadDeviceRecord(DeviceListHandle list, std::uint32_t index) override;
 
   // Keys under HKEY_LOCAL_MACHINE: SYSTEM\CurrentControlSet\Enum\<instance id>\Device
   // Parameters for every listed device, with the value PortName ("COM<n>", UTF-16) when

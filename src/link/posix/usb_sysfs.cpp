@@ -106,6 +106,7 @@ std::vector<ListedDevice> ScanUsbDevices(const fs::path& sysRoot, const fs::path
     ListedDevice device;
     device.instanceId = Ascii16(usb.instanceId);
     if (usb.tty) device.port = PortNode{(devRoot / *usb.tty).string()};
+    device.location = Ascii16(usb.name);
     devices.push_back(std::move(device));
   }
   return devices;

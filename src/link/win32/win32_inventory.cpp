@@ -42,6 +42,37 @@ DeviceEnum Win32Inventory::EnumDevice(DeviceListHandle list, std::uint32_t index
   return DeviceEnum::Device;
 }
 
+DeviceRecord Win32Inventory::ReadDeviceRecord(DeviceListHandle list, std::uint32_t index) {
+  DeviceRecord record;
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  if (!::SetupDiEnumDeviceInfo(ToDeviceList(list), index, &device)) return record;
+
+  wchar_t text[256] = {};
+  DWORD type = 0;
+  if (::SetupDiGetDeviceRegistryPropertyW(ToDeviceList(list), &device, SPDRP_LOCATION_INFORMATION,
+                                          &type, reinterpret_cast<PBYTE>(text),
+                                          sizeof text - sizeof(wchar_t), nullptr) &&
+      type == REG_SZ) {
+    record.location = reinterpret_cast<const char16_t*>(text);
+  }
+
+  // The device's own "Device Parameters" key: two bridges sharing an id still each have
+  // their own, where a path built from the id would name only one of them.
+  const HKEY parameters = ::SetupDiOpenDevRegKey(ToDeviceList(list), &device, DICS_FLAG_GLOBAL, 0,
+                                                 DIREG_DEV, KEY_READ);
+  if (parameters == INVALID_HANDLE_VALUE) return record;
+  wchar_t port[64] = {};
+  DWORD size = sizeof port - sizeof(wchar_t);
+  if (::RegQueryValueExW(parameters, L"PortName", nullptr, &type, reinterpret_cast<LPBYTE>(port),
+                         &size) == ERROR_SUCCESS &&
+      type == REG_SZ) {
+    record.portName = reinterpret_cast<const char16_t*>(port);
+  }
+  ::RegCloseKey(parameters);
+  return record;
+}
+
 void Win32Inventory::ClosePresentDevices(DeviceListHandle list) {
   ::SetupDiDestroyDeviceInfoList(ToDeviceList(list));
 }

@@ -11,6 +11,8 @@ class Win32Inventory final : public PortInventory {
   DeviceEnum EnumDevice(DeviceListHandle list, std::uint32_t index, char16_t* buffer,
                         std::uint32_t bufferUnits) override;
   void ClosePresentDevices(DeviceListHandle list) override;
+  // The device's location text and the port its own hardware key records.
+  DeviceRecord ReadDeviceRecord(DeviceListHandle list, std::uint32_t index) override;
   std::optional<RegistryKey> OpenKey(RegistryKey parent, std::u16string_view path,
                                      KeyOpen how) override;
   ValueRead QueryValue(RegistryKey key, std::u16string_view name, std::uint8_t* buffer,

@@ -19,10 +19,10 @@ namespace korvane {
 
 // A bridge found present, as the output names it.
 struct FoundCharger {
-  std::string name;  // the bridge's serial: the last part of its instance id
+  std::string name;  // its bridge's serial and where it is plugged in
   std::string port;  // "COM3 /dev/ttyUSB0"
   std::string node;  // the device node its link opens
-  std::u16string instanceId;  // as discovery lists it
+  std::int32_t portNumber = -1;  // the COM number the system gave it
 };
 
 class ChargerSession;

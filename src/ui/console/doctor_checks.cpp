@@ -46,32 +46,36 @@ bool IsBridgeModel(const UsbDeviceDir& usb) {
   return usb.vendor == "10C4" && usb.product == "EA60";
 }
 
-Bridge FindBridge(const MachineView& view, const fs::path& simulatedDevices) {
-  Bridge bridge;
+// Every bridge discovery takes, USB devices first, each by its own device and node (the
+// bridges of several chargers carry one serial text); with none, what stands in for it.
+std::vector<Bridge> FindBridges(const MachineView& view, const fs::path& simulatedDevices) {
+  std::vector<Bridge> bridges;
   const std::vector<UsbDeviceDir> usb = ListUsbDevices(view.Under("/sys"));
   for (const UsbDeviceDir& device : usb) {
     if (!TakenByDiscovery(device.instanceId)) continue;
+    Bridge& bridge = bridges.emplace_back();
     bridge.kind = Bridge::Kind::Usb;
     bridge.instanceId = device.instanceId;
     bridge.usbName = device.name;
     bridge.tty = device.tty;
     if (device.tty) bridge.node = "/dev/" + *device.tty;
-    return bridge;
-  }
-  for (const UsbDeviceDir& device : usb) {
-    if (IsBridgeModel(device)) {
-      bridge.other = device;
-      break;
-    }
   }
   for (const DeviceEntry& entry : ReadTrustedEntries(simulatedDevices)) {
     if (!TakenByDiscovery(entry.instanceId)) continue;
+    Bridge& bridge = bridges.emplace_back();
     bridge.kind = Bridge::Kind::Simulated;
     bridge.instanceId = entry.instanceId;
     bridge.node = entry.path;
-    return bridge;
   }
-  return bridge;
+  if (!bridges.empty()) return bridges;
+  Bridge none;
+  for (const UsbDeviceDir& device : usb) {
+    if (IsBridgeModel(device)) {
+      none.other = device;
+      break;
+    }
+  }
+  return {none};
 }
 
 Finding Skip(const char* check, std::string why) {
@@ -287,14 +291,16 @@ Finding ChargerFinding(const Bridge& bridge, const ChargerPoll& poll) {
 
 }  // namespace
 
-std::vector<Finding> RunDoctorChecks(const MachineView& view, const fs::path& simulatedDevices,
-                                     const ChargerPoll& poll) {
-  const Bridge bridge = FindBridge(view, simulatedDevices);
+namespace {
+
+// The checks of one bridge, and of the machine when `machineToo`.
+void CheckBridge(const MachineView& view, const Bridge& bridge, bool machineToo,
+                 const ChargerPoll& poll, std::vector<Finding>& findings) {
   const bool usb = bridge.kind == Bridge::Kind::Usb;
   const bool simulated = bridge.kind == Bridge::Kind::Simulated;
   const bool portFound = !bridge.node.empty();
   const char* const noBridge = "no bridge to check";
-  std::vector<Finding> findings{BridgeFinding(bridge)};
+  findings.push_back(BridgeFinding(bridge));
 
   const Finding driver =
       usb ? DriverFinding(view, bridge)
@@ -329,7 +335,7 @@ std::vector<Finding> RunDoctorChecks(const MachineView& view, const fs::path& si
   findings.push_back(
       usb ? AutosuspendFinding(view, bridge)
           : Skip("autosuspend", simulated ? "no USB device behind a simulated bridge" : noBridge));
-  findings.push_back(UdevRuleFinding(view));
+  if (machineToo) findings.push_back(UdevRuleFinding(view));
 
   // The poll comes last, and only on a port that should open: it holds the port for up
   // to a second and must take it from no one.
@@ -338,6 +344,18 @@ std::vector<Finding> RunDoctorChecks(const MachineView& view, const fs::path& si
   } else {
     findings.push_back(Skip(
         "charger", portFound ? "not polled: the port cannot be opened" : "not polled: no port"));
+  }
+}
+
+}  // namespace
+
+std::vector<Finding> RunDoctorChecks(const MachineView& view, const fs::path& simulatedDevices,
+                                     const ChargerPoll& poll) {
+  std::vector<Finding> findings;
+  bool first = true;
+  for (const Bridge& bridge : FindBridges(view, simulatedDevices)) {
+    CheckBridge(view, bridge, first, poll, findings);
+    first = false;
   }
   return findings;
 }

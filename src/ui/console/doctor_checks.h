@@ -18,9 +18,9 @@ namespace korvane {
 using ChargerPoll = std::function<StatusPollResult(const PortNode& node)>;
 
 // In this order: bridge, driver, port, access, holder, brltty, modemmanager, autosuspend,
-// udev-rule, charger. The bridge examined is the one the updater would use: the first
-// USB device that port discovery takes, else the first simulated bridge of
-// `simulatedDevices`.
+// udev-rule, charger, for every bridge that port discovery takes (the USB devices, then
+// the simulated bridges of `simulatedDevices`), the machine's udev-rule once, with the
+// first bridge: the one the single-charger programs use.
 std::vector<Finding> RunDoctorChecks(const MachineView& view,
                                      const std::filesystem::path& simulatedDevices,
                                      const ChargerPoll& poll);

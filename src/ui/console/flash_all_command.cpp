@@ -81,13 +81,13 @@ int FlashAll(PortInventory& inventory, std::uint32_t waitMs, const FirmwareImage
   std::mutex outputLock;
   SharedErrorLines messages(err, outputLock);
   std::vector<std::unique_ptr<Worker>> workers;
-  std::set<std::u16string> seen;
+  std::set<std::string> seen;  // by name: bridges may share one instance id
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(waitMs);
 
   for (;;) {
     for (const PresentCharger& present : PresentChargers(inventory, messages)) {
-      if (!present.node || seen.contains(present.instanceId)) continue;
-      seen.insert(present.instanceId);
+      if (!present.node || seen.contains(present.Name())) continue;
+      seen.insert(present.Name());
       auto worker = std::make_unique<Worker>();
       worker->charger = present.Found();
       if (events != nullptr) events->Emit("found", worker->charger.name, present.FoundFields());

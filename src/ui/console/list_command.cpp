@@ -30,9 +30,19 @@ class ErrorLines final : public MessageSink {
 
 }  // namespace
 
-std::string PresentCharger::Name() const {
+std::string PresentCharger::Serial() const {
   const auto slash = instanceId.find_last_of(u'\\');
   return ToUtf8(slash == std::u16string::npos ? instanceId : instanceId.substr(slash + 1));
+}
+
+std::string PresentCharger::Location() const {
+  if (!location.empty()) return ToUtf8(location);
+  return port == kNoPort ? std::string() : "COM" + std::to_string(port);
+}
+
+std::string PresentCharger::Name() const {
+  const std::string where = Location();
+  return where.empty() ? Serial() : Serial() + "@" + where;
 }
 
 std::string PresentCharger::PortText() const {
@@ -43,19 +53,23 @@ std::string PresentCharger::PortText() const {
 }
 
 nlohmann::json PresentCharger::FoundFields() const {
+  const std::string where = Location();
   return {{"port", port == kNoPort ? nlohmann::json() : nlohmann::json("COM" + std::to_string(port))},
-          {"node", node ? nlohmann::json(node->path) : nlohmann::json()}};
+          {"node", node ? nlohmann::json(node->path) : nlohmann::json()},
+          {"serial", Serial()},
+          {"location", where.empty() ? nlohmann::json() : nlohmann::json(where)}};
 }
 
 FoundCharger PresentCharger::Found() const {
-  return {Name(), PortText(), node ? node->path : std::string(), instanceId};
+  return {Name(), PortText(), node ? node->path : std::string(), port};
 }
 
 std::vector<PresentCharger> PresentChargers(PortInventory& inventory, MessageSink& messages) {
   PortDiscovery discovery(inventory, messages);
   std::vector<PresentCharger> chargers;
   for (PresentBridge& bridge : discovery.ListBridges(inventory.Records())) {
-    PresentCharger charger{std::move(bridge.instanceId), bridge.port, std::nullopt};
+    PresentCharger charger{std::move(bridge.instanceId), bridge.port, std::nullopt,
+                           std::move(bridge.location)};
     if (charger.port != kNoPort) charger.node = inventory.DevicePathFor(charger.port);
     chargers.push_back(std::move(charger));
   }

@@ -24,12 +24,19 @@ struct PresentCharger {
   std::u16string instanceId;      // upper-cased, as discovery compares it
   std::int32_t port = kNoPort;    // its COM number, when one is recorded
   std::optional<PortNode> node;   // nullopt when the port names no device
+  std::u16string location{};      // where the bridge is plugged in; empty when not known
 
-  // The name a charger goes by: its bridge's serial, the last part of its instance id.
+  // The bridge's serial: the last part of its instance id, the same on every charger.
+  std::string Serial() const;
+  // Where it is plugged in: the device's location, else its port ("COM3"); empty with
+  // neither.
+  std::string Location() const;
+  // The name a charger goes by, unique among the present ones and the same while it
+  // stays in its socket: "SILICON_LABORATORIES-0001@1-1.3".
   std::string Name() const;
   // "COM3 /dev/ttyUSB0"; the node is left out where it is the port's own name (Windows).
   std::string PortText() const;
-  // The "found" event's port and node, null where there is none.
+  // The "found" event's port, node, serial and location, null where there is none.
   nlohmann::json FoundFields() const;
   // For a charger with a node: what its link opens and its output shows.
   FoundCharger Found() const;

@@ -154,7 +154,9 @@ int RunStation(PortInventory& inventory, const FirmwareImage& image,
   std::mutex outputLock;
   Tally tally(out, outputLock, settings.events);
   std::atomic<bool> stop{false};
-  std::map<std::u16string, std::unique_ptr<StationWorker>> workers;
+  // By name: bridges may share one instance id, and a charger replugged into the same
+  // socket keeps its name.
+  std::map<std::string, std::unique_ptr<StationWorker>> workers;
   int interruptsSeen = 0;
   {
     const std::lock_guard<std::mutex> hold(outputLock);
@@ -182,13 +184,13 @@ int RunStation(PortInventory& inventory, const FirmwareImage& image,
     if (!stop) {
       SharedErrorLines messages(err, outputLock);
       const std::vector<PresentCharger> chargers = PresentChargers(inventory, messages);
-      std::set<std::u16string> present;
-      for (const PresentCharger& c : chargers) present.insert(c.instanceId);
+      std::set<std::string> present;
+      for (const PresentCharger& c : chargers) present.insert(c.Name());
       for (auto& [id, w] : workers) {
         if (!present.contains(id)) w->gone = true;
       }
       for (const PresentCharger& charger : chargers) {
-        if (!charger.node || workers.contains(charger.instanceId)) continue;
+        if (!charger.node || workers.contains(charger.Name())) continue;
         auto worker = std::make_unique<StationWorker>();
         worker->charger = charger.Found();
         StationWorker& w = *worker;
@@ -205,7 +207,7 @@ int RunStation(PortInventory& inventory, const FirmwareImage& image,
           });
           w.finished = true;
         });
-        workers.emplace(charger.instanceId, std::move(worker));
+        workers.emplace(charger.Name(), std::move(worker));
       }
     }
 

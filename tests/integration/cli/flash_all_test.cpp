@@ -37,21 +37,21 @@ TEST_F(FlashAllTest, UpdatesEveryChargerAtOnceAndReportsEachOutcome) {
   EXPECT_NE(sim.Record(2), image);
   // Every line of a charger is whole and names it; the table closes the output.
   const std::string crcText = "Update Error: Data transfer crc error!";
-  EXPECT_NE(r.err.find(Name(2) + ": " + crcText), std::string::npos) << r;
+  EXPECT_NE(r.err.find(names_[2] + ": " + crcText), std::string::npos) << r;
   const std::vector<std::string> out = Lines(r.out);
   ASSERT_GE(out.size(), 6u) << r;
   const std::vector<std::string> table(out.end() - 6, out.end());
   EXPECT_EQ(table[0].rfind("charger", 0), 0u) << r;
   for (int n = 1; n <= 4; ++n) {
     const std::string& row = table[static_cast<std::size_t>(n)];
-    EXPECT_EQ(row.rfind(Name(n) + " ", 0), 0u) << row;
+    EXPECT_EQ(row.rfind(names_[n] + " ", 0), 0u) << row;
     EXPECT_NE(row.find("V 1.05-C"), std::string::npos) << row;
     EXPECT_NE(row.find(n == 2 ? crcText : "Updated Successfully!"), std::string::npos) << row;
   }
   EXPECT_EQ(table[5], "3 of 4 chargers updated");
   for (auto line = out.begin(); line != out.end() - 6; ++line) {
     bool named = false;
-    for (int n = 1; n <= 4; ++n) named = named || line->rfind(Name(n) + ": ", 0) == 0;
+    for (int n = 1; n <= 4; ++n) named = named || line->rfind(names_[n] + ": ", 0) == 0;
     EXPECT_TRUE(named) << *line;
   }
 }

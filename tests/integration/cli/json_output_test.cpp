@@ -16,7 +16,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kName = "SILICON_LABORATORIES-0001";
+// A charger's name: its bridge's serial and where it is plugged in (the simulator's entry).
+std::string NameOf(const SimProcess& charger) {
+  return "SILICON_LABORATORIES-0001@" + charger.Location();
+}
 
 // "2026-12-17T08:58:32.527Z": UTC with milliseconds.
 bool IsUtcTime(const std::string& text) {
@@ -66,9 +69,11 @@ TEST_F(CliTest, JsonEventsOfEachCommand) {
     const std::vector<json> events = Events(r);
     ASSERT_EQ(events.size(), 1u) << r;
     EXPECT_EQ(events[0]["event"], "found");
-    EXPECT_EQ(events[0]["charger"], kName);
+    EXPECT_EQ(events[0]["charger"], NameOf(*charger_));
     EXPECT_EQ(events[0]["node"], chargerPath_);
     EXPECT_EQ(events[0]["port"], "COM1");
+    EXPECT_EQ(events[0]["serial"], "SILICON_LABORATORIES-0001");
+    EXPECT_EQ(events[0]["location"], charger_->Location());
   }
   {
     SCOPED_TRACE("inspect");
@@ -93,7 +98,7 @@ TEST_F(CliTest, JsonEventsOfEachCommand) {
     EXPECT_EQ(OfKind(events, "ready").size(), 1u);
     EXPECT_EQ(events.back()["event"], "result");
     EXPECT_EQ(events.back()["exit"], 0);
-    for (const json& e : events) EXPECT_EQ(e["charger"], kName) << e;
+    for (const json& e : events) EXPECT_EQ(e["charger"], NameOf(*charger_)) << e;
   }
   {
     SCOPED_TRACE("flash");
@@ -129,7 +134,7 @@ TEST_F(CliTest, JsonEventsOfEachCommand) {
     EXPECT_EQ(events.front()["node"], chargerPath_);
     const std::vector<json> results = OfKind(events, "result");
     ASSERT_EQ(results.size(), 1u) << r;
-    EXPECT_EQ(results[0]["charger"], kName);
+    EXPECT_EQ(results[0]["charger"], NameOf(*charger_));
     EXPECT_EQ(results[0]["outcome"], "succeeded");
     EXPECT_NE(r.err.find("1 of 1 charger updated"), std::string::npos) << r;
   }

@@ -3,6 +3,8 @@
 // simulator logs printed when the test fails.
 #pragma once
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,16 +14,17 @@
 
 namespace korvane::testing {
 
-// Charger n's bridge, numbered as the simulator numbers its chargers: the first has the
-// usual id, the others that id with "-n".
-inline std::string Name(int n) {
+// Charger n's bridge serial, numbered as the simulator numbers its chargers: the first
+// has the usual one, the others that with "-n".
+inline std::string Serial(int n) {
   return "SILICON_LABORATORIES-0001" + (n > 1 ? "-" + std::to_string(n) : "");
 }
-inline std::string BridgeId(int n) { return "USB\\VID_10C4&PID_EA60\\" + Name(n); }
+inline std::string BridgeId(int n) { return "USB\\VID_10C4&PID_EA60\\" + Serial(n); }
 
 class ManyChargersTest : public CliTest {
  protected:
   // Charger n (from 1) with its own bridge id, paced like a real line, and `extra` faults.
+  // Its name, serial and place, is names_[n].
   SimProcess& AddCharger(int n, std::vector<std::string> extra = {}) {
     std::vector<std::string> args{"--line-rate", "--instance-id", BridgeId(n), "--record",
                                   "@record"};
@@ -29,10 +32,12 @@ class ManyChargersTest : public CliTest {
     chargers_.push_back(std::make_unique<SimProcess>(std::move(args), dir_.Runtime()));
     const std::optional<std::string> path = chargers_.back()->ReadLine(milliseconds(10000));
     EXPECT_TRUE(path && !path->empty()) << chargers_.back()->Log();
+    names_[n] = Serial(n) + "@" + chargers_.back()->Location();
     return *chargers_.back();
   }
   // `count` chargers in one simulator, paced like a real line, each with its record;
-  // `extra` may scope faults to one of them with --charger.
+  // `extra` may scope faults to one of them with --charger, and with --same-id every
+  // bridge has the one id, as real bridges have. Charger n's name is names_[n].
   SimProcess& AddChargers(int count, std::vector<std::string> extra) {
     std::vector<std::string> args{"--chargers", std::to_string(count), "--line-rate", "--record",
                                   "@record"};
@@ -41,6 +46,10 @@ class ManyChargersTest : public CliTest {
     for (int n = 1; n <= count; ++n) {
       const std::optional<std::string> path = chargers_.back()->ReadLine(milliseconds(10000));
       EXPECT_TRUE(path && !path->empty()) << "charger " << n << "\n" << chargers_.back()->Log();
+    }
+    const bool sameId = std::find(extra.begin(), extra.end(), "--same-id") != extra.end();
+    for (int n = 1; n <= count; ++n) {
+      names_[n] = Serial(sameId ? 1 : n) + "@" + chargers_.back()->Location(n, count);
     }
     return *chargers_.back();
   }
@@ -52,6 +61,7 @@ class ManyChargersTest : public CliTest {
   }
 
   std::vector<std::unique_ptr<SimProcess>> chargers_;
+  std::map<int, std::string> names_;
 };
 
 }  // namespace korvane::testing

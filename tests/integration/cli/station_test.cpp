@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,7 +55,9 @@ class StationTest : public ManyChargersTest {
     while (const auto next = station_->ReadLine(milliseconds(2000))) output_ += *next + "\n";
     return output_;
   }
-  std::vector<nlohmann::json> Logs(const std::string& name) const {
+  // The logs of the charger named `name` (its file names keep only plain characters).
+  std::vector<nlohmann::json> Logs(std::string name) const {
+    std::replace(name.begin(), name.end(), '@', '_');
     std::vector<nlohmann::json> logs;
     for (const auto& entry : std::filesystem::directory_iterator(logs_)) {
       const std::string file = entry.path().filename().string();
@@ -106,13 +109,13 @@ TEST_F(StationTest, UpdatesEachChargerOncePerVisitInUpdateMode) {
 
   EXPECT_NE(out.find("station stopped: 3 passed, 1 failed"), std::string::npos) << out;
   EXPECT_EQ(out.find("station: 4 passed"), std::string::npos) << out;
-  EXPECT_NE(out.find(Name(3) + ": "), std::string::npos) << out;
+  EXPECT_NE(out.find(names_[3] + ": "), std::string::npos) << out;
   EXPECT_NE(FileText(errors_).find("Stopping"), std::string::npos);
   // One log per attempt: two for the charger that came back, one each for the others,
   // each from its attempt to its result.
-  EXPECT_EQ(Logs(Name(1)).size(), 2u);
-  EXPECT_EQ(Logs(Name(2)).size(), 1u);
-  const std::vector<nlohmann::json> pulledLogs = Logs(Name(3));
+  EXPECT_EQ(Logs(names_[1]).size(), 2u);
+  EXPECT_EQ(Logs(names_[2]).size(), 1u);
+  const std::vector<nlohmann::json> pulledLogs = Logs(names_[3]);
   ASSERT_EQ(pulledLogs.size(), 1u);
   const nlohmann::json& attempt = pulledLogs[0];
   EXPECT_EQ(attempt.front()["event"], "attempt");
@@ -122,13 +125,44 @@ TEST_F(StationTest, UpdatesEachChargerOncePerVisitInUpdateMode) {
   EXPECT_EQ(pulled.Record().value_or(Bytes{}).size(), 42u);  // block 1 only
 }
 
+// Real bridges all carry one serial text: two chargers sharing one instance id are two
+// chargers, each named by where it is plugged in, and one replugged into the same place
+// keeps its name (and is updated again, as a charger that came back).
+TEST_F(StationTest, ChargersSharingOneIdAreToldApartByTheirPlace) {
+  std::filesystem::create_directories(logs_);
+  const Bytes image = Chain({Block(40, 1), Block(40, 2)});
+  SimProcess& sim = AddChargers(2, {"--same-id", "--charger", "2", "--speed", "1200"});
+  StartStation(WriteUpdateFile("update.tp", image));
+  ASSERT_NE(names_[1], names_[2]);
+
+  ASSERT_TRUE(WaitForLine("station: 2 passed, 0 failed")) << output_;
+  sim.Command("unplug 2");
+  std::this_thread::sleep_for(milliseconds(1500));
+  sim.Command("plug 2");
+  sim.Command("ready 2");
+  ASSERT_TRUE(WaitForLine("station: 3 passed, 0 failed")) << output_;
+  station_->Signal(SIGINT);
+  EXPECT_EQ(station_->Wait(milliseconds(15000)), 0);
+  const std::string out = Rest();
+
+  EXPECT_EQ(sim.Record(1), image);
+  EXPECT_EQ(sim.Record(2), image);
+  EXPECT_EQ(Logs(names_[1]).size(), 1u);
+  const std::vector<nlohmann::json> replugged = Logs(names_[2]);
+  ASSERT_EQ(replugged.size(), 2u) << out;
+  for (const nlohmann::json& attempt : replugged) {
+    EXPECT_EQ(attempt.front()["charger"], names_[2]);
+    EXPECT_EQ(attempt.back()["outcome"], "succeeded");
+  }
+}
+
 TEST_F(StationTest, ASecondInterruptWaitsForTheUpdateUnderWay) {
   std::filesystem::create_directories(logs_);
   const Bytes image = Chain({Block(120, 1), Block(120, 2), Block(120, 3)});
   SimProcess& slow = AddCharger(1, {"--speed", "1200"});
   StartStation(WriteUpdateFile("update.tp", image));
 
-  ASSERT_TRUE(WaitForLine(Name(1) + ": Transferring...0%")) << output_;
+  ASSERT_TRUE(WaitForLine(names_[1] + ": Transferring...0%")) << output_;
   station_->Signal(SIGINT);
   std::this_thread::sleep_for(milliseconds(300));
   station_->Signal(SIGINT);

@@ -141,6 +141,60 @@ TEST_F(PortDiscoveryTest, ListsEveryPresentBridgeWithItsOwnPort) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// Every charger's bridge carries the same serial text, so a bench has several bridges
+// with one instance id, told apart only by where they are plugged in. Each keeps its own
+// port and place; the registry, which has one key for the id, merges nothing.
+TEST_F(PortDiscoveryTest, BridgesSharingOneIdEachKeepTheirOwnPortAndPlace) {
+  inventory.AddBridge(kBridgeId, u"COM3", u"1-1.2");
+  inventory.devices.push_back({u"USB\\VID_1234&PID_0001\\OTHER", true, {u"1-1.3", u"COM4"}});
+  inventory.AddBridge(kBridgeId, u"COM5", u"1-1.4");
+  inventory.AddBridge(kBridgeId, u"COM6", u"2-1");
+
+  const std::vector<PresentBridge> bridges = discovery.ListBridges();
+
+  ASSERT_EQ(bridges.size(), 3u);
+  const std::pair<std::int32_t, std::u16string> expected[] = {{3, u"1-1.2"}, {5, u"1-1.4"}, {6, u"2-1"}};
+  for (std::size_t i = 0; i < bridges.size(); ++i) {
+    EXPECT_EQ(bridges[i].instanceId, kBridgeId);
+    EXPECT_EQ(bridges[i].port, expected[i].first);
+    EXPECT_EQ(bridges[i].location, expected[i].second);
+  }
+  // The single charger's rule is untouched: the first bridge in the list.
+  EXPECT_EQ(discovery.FindPortNumber(), 3);
+}
+
+// The 9x family finds driver keys by id only: bridges sharing an id take the matching
+// keys' ports in turn, never one port twice; a lone bridge gets the last key's, as the
+// single charger's rule reads it.
+TEST_F(PortDiscoveryTest, LegacyBridgesSharingOneIdTakeTheMatchingKeysInTurn) {
+  struct Case {
+    const char* name;
+    int bridges;
+    std::vector<std::string> keyPorts;  // driver keys 0000.. naming the shared id
+    std::vector<std::int32_t> ports;
+  };
+  const Case cases[] = {
+      {"as many keys as bridges", 3, {"COM4", "COM5", "COM6"}, {4, 5, 6}},
+      {"a stale key before them", 2, {"COM9", "COM4", "COM5"}, {4, 5}},
+      {"fewer keys than bridges", 3, {"COM4"}, {4, kNoPort, kNoPort}},
+      {"one bridge, two keys", 1, {"COM4", "COM5"}, {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    inventory.devices.clear();
+    inventory.keys.clear();
+    for (int i = 0; i < c.bridges; ++i) inventory.devices.push_back({kBridgeId});
+    for (std::size_t k = 0; k < c.keyPorts.size(); ++k) {
+      AddLegacyKey(static_cast<int>(k), kBridgeId8, c.keyPorts[k].c_str());
+    }
+    std::vector<std::int32_t> ports;
+    for (const PresentBridge& bridge : discovery.ListBridges(PortRecords::LegacyFamily)) {
+      ports.push_back(bridge.port);
+    }
+    EXPECT_EQ(ports, c.ports);
+  }
+}
+
 // On the 9x family each bridge's port comes from the driver keys whose lower id is that
 // bridge's own; the last matching key wins, as for the first bridge alone.
 TEST_F(PortDiscoveryTest, LegacyListingFindsEachBridgesOwnDriverKey) {

@@ -111,6 +111,18 @@ TEST(SimOptions, OptionsAfterAChargerAreItsAlone) {
   EXPECT_EQ(one.chargers[0].instanceId, "USB\\X");
 }
 
+// Real bridges all carry one serial text: --same-id registers every charger with it,
+// and it is for all chargers, not one.
+TEST(SimOptions, SameIdGivesEveryChargerTheOneId) {
+  const ParsedOptions parsed = Parse({"--chargers", "3", "--same-id"});
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.chargers.size(), 3u);
+  for (const SimOptions& c : parsed.chargers) {
+    EXPECT_EQ(c.instanceId, "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001");
+  }
+  EXPECT_NE(Parse({"--chargers", "3", "--charger", "2", "--same-id"}).error, "");
+}
+
 TEST(SimOptions, VersionWithoutLetterHasNoRevision) {
   FirmwareVersion v;
   ASSERT_TRUE(ParseFirmwareVersion("2.00", v));

@@ -43,7 +43,9 @@ def bridge_id(n):
 
 
 def name(n):
-    return bridge_id(n).rsplit('\\', 1)[1]
+    # The bridge's serial and where it is plugged in: Wine's device list records no
+    # location, so the port stands in for it.
+    return bridge_id(n).rsplit('\\', 1)[1] + '@' + PORTS[n]
 
 
 def update_file_bytes():
@@ -291,7 +293,7 @@ class TwoChargers(unittest.TestCase):
         written = sorted(os.listdir(logs))
         self.assertEqual(len(written), 2, written)
         for n, log in zip((1, 2), written):
-            self.assertTrue(log.endswith('-%s.log' % name(n)), written)
+            self.assertTrue(log.endswith('-%s.log' % name(n).replace('@', '_')), written)
             with open(os.path.join(logs, log)) as f:
                 events = self.events(f.read())
             self.assertEqual(events[0]['event'], 'attempt')
