@@ -4,6 +4,9 @@
 
 #include <io.h>
 
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,6 @@
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_inventory.h"
 #include "link/win32/win32_serial_device.h"
-#include "ui/console/exit_codes.h"
 #include "util/utf.h"
 
 namespace korvane::cli {
@@ -28,15 +30,12 @@ BOOL WINAPI CountInterrupt(DWORD event) {
   return TRUE;
 }
 
-int WithDevices(DeviceInventory& inventory, const ConsoleOptions& options, std::FILE* out,
-                std::FILE* err, const std::function<int(ChargerSession&)>& use) {
+void WithDevices(DeviceInventory& inventory, SessionObserver& observer, const ChargerLinks::Use& use) {
   Win32SerialDevice device;
   Win32Clock clock;
   ExecutionStateInhibitor stayAwake;  // held per thread: each charger's own
-  ConsoleOptions linked = options;
-  linked.sleepInhibitor = &stayAwake;
-  ChargerSession session(linked, device, clock, inventory, out, err);
-  return use(session);
+  ChargerSession session(observer, device, clock, inventory, &stayAwake);
+  use(session);
 }
 
 // "COM5" (any case) gives 5; anything else 0.
@@ -49,59 +48,66 @@ std::int32_t NamedPortNumber(const std::string& port) {
   return PortNumberFromName(name);
 }
 
-}  // namespace
-
-std::unique_ptr<PortInventory> AllBridges() { return std::make_unique<Win32Inventory>(); }
-
 // Each charger's link opens the port listed for its own bridge, as --port does: bridges
 // sharing one instance id could not be told apart by a discovery keyed on the id.
-void WithChargerSession(const FoundCharger& charger, const ConsoleOptions& options,
-                        std::FILE* out, std::FILE* err,
-                        const std::function<void(ChargerSession&)>& use) {
-  NamedPortInventory inventory(charger.portNumber);
-  WithDevices(inventory, options, out, err, [&use](ChargerSession& session) {
-    use(session);
-    return 0;
-  });
-}
-
-int WithFirstCharger(const std::string& port, const ConsoleOptions& options, std::FILE* out,
-                     std::FILE* err, const std::function<int(ChargerSession&)>& use) {
-  if (port.empty()) {
-    Win32Inventory inventory;
-    return WithDevices(inventory, options, out, err, use);
+class Win32ChargerLinks final : public ChargerLinks {
+ public:
+  PortInventory& Bridges() override { return bridges_; }
+  void WithCharger(const PresentCharger& charger, SessionObserver& observer, const Use& use) override {
+    NamedPortInventory inventory(charger.port);
+    WithDevices(inventory, observer, use);
   }
-  const std::int32_t number = NamedPortNumber(port);
-  if (number <= 0) {
-    std::fprintf(err, "--port: %s is not a COM port name (COM1, COM2, ...)\n", port.c_str());
-    return kExitUsage;
+
+ private:
+  Win32Inventory bridges_;
+};
+
+class Win32Console final : public ConsolePlatform {
+ public:
+  ChargerLinks& Links() override { return links_; }
+  bool WithFirstCharger(const std::string& port, SessionObserver& observer,
+                        const ChargerLinks::Use& use, std::FILE* err) override {
+    if (port.empty()) {
+      Win32Inventory inventory;
+      WithDevices(inventory, observer, use);
+      return true;
+    }
+    const std::int32_t number = NamedPortNumber(port);
+    if (number <= 0) {
+      std::fprintf(err, "--port: %s is not a COM port name (COM1, COM2, ...)\n", port.c_str());
+      return false;
+    }
+    NamedPortInventory inventory(number);
+    WithDevices(inventory, observer, use);
+    return true;
   }
-  NamedPortInventory inventory(number);
-  return WithDevices(inventory, options, out, err, use);
-}
+  Clock& ProgramClock() override { return clock_; }
+  // A console, not merely a character device: the C library's test also says yes for NUL.
+  bool IsTerminal(std::FILE* stream) override {
+    DWORD mode = 0;
+    return ::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))), &mode) != 0;
+  }
+  int TerminalColumns(std::FILE* stream) override {
+    const HANDLE console = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(console, &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+  }
+  void CountInterrupts(std::atomic<int>& count) override {
+    interrupts = &count;
+    ::SetConsoleCtrlHandler(&CountInterrupt, TRUE);
+  }
+  // The arguments came in UTF-16 and reached the commands as UTF-8: back to the wide name.
+  std::filesystem::path UpdateFilePath(const std::string& name) override {
+    return std::filesystem::path(FromUtf8(name));
+  }
 
-// A console, not merely a character device: the C library's test also says yes for NUL.
-bool IsTerminal(std::FILE* stream) {
-  DWORD mode = 0;
-  return ::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))), &mode) != 0;
-}
+ private:
+  Win32ChargerLinks links_;
+  Win32Clock clock_;
+};
 
-int TerminalColumns(std::FILE* stream) {
-  const HANDLE console = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(console, &info)) return 0;
-  return info.srWindow.Right - info.srWindow.Left + 1;
-}
-
-void CountInterrupts(std::atomic<int>& count) {
-  interrupts = &count;
-  ::SetConsoleCtrlHandler(&CountInterrupt, TRUE);
-}
-
-UpdateFileName::UpdateFileName(const std::string& name) : path_(FromUtf8(name)) {}
-
-UpdateFileName::~UpdateFileName() = default;
-
+}  // namespace
 }  // namespace korvane::cli
 
 // The arguments arrive in UTF-16 and the commands read UTF-8, as does the console.
@@ -113,5 +119,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-  return korvane::cli::RunUpdater(argc, pointers.data());
+  korvane::cli::Win32Console platform;
+  return korvane::cli::RunUpdater(argc, pointers.data(), platform);
 }

@@ -106,6 +106,8 @@ class CKorvaneChargerDlg {
   const UpdateProgress& Progress() const { return progress; }
   std::optional<UpdateOutcome> LastUpdateOutcome() const { return lastUpdateOutcome; }
   const UpdateFileCheck& LastFileCheck() const { return lastFileCheck; }
+  // The firmware version the window shows ("V 1.05-C"), as last read; empty before one.
+  const std::u16string& ShownVersion() const { return shownVersion_; }
   // Why the last firmware update run here ended, and where (none yet: nullopt).
   const std::optional<UpdateEnding>& LastUpdateEnding() const { return lastEnding_; }
 
@@ -139,6 +141,7 @@ class CKorvaneChargerDlg {
   Clock& clock_;
   bool tickRunning_ = false;
   std::optional<UpdateEnding> lastEnding_;
+  std::u16string shownVersion_;
 };
 
 }  // namespace korvane

@@ -2,6 +2,31 @@
 
 namespace korvane {
 
+UpdateEnding RefusalEnding(const UpdateFileCheck& check) {
+  UpdateEnding ending{UpdateOutcome::FileError, EndReason::FileUnreadable};
+  switch (check.refusal) {
+    case FileRefusal::None:
+      return {UpdateOutcome::Succeeded, EndReason::None};
+    case FileRefusal::CannotOpen:
+    case FileRefusal::ReadFailed:
+      break;
+    case FileRefusal::NotRegularFile:
+      ending.reason = EndReason::FileNotRegular;
+      break;
+    case FileRefusal::TooLarge:
+      ending.reason = EndReason::FileTooLarge;
+      break;
+    case FileRefusal::EmptyImage:
+      ending.reason = EndReason::FileEmpty;
+      break;
+    case FileRefusal::BrokenChain:
+      ending.reason = EndReason::FileChainBroken;
+      ending.offset = check.brokenAt;
+      break;
+  }
+  return ending;
+}
+
 std::string_view ReasonName(EndReason reason) {
   switch (reason) {
     case EndReason::None: return {};

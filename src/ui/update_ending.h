@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "image/update_file.h"
+
 namespace korvane {
 
 // How a firmware update ended. The window ignores it; the command line turns it into
@@ -53,5 +55,8 @@ struct UpdateEnding {
 
   bool operator==(const UpdateEnding&) const = default;
 };
+
+// How a refused file ends an update: its reason, and where a broken chain breaks.
+UpdateEnding RefusalEnding(const UpdateFileCheck& check);
 
 }  // namespace korvane

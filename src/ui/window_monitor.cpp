@@ -61,7 +61,8 @@ void CKorvaneChargerDlg::QueryVersion() {
       host.MessageBox(kVersionNoAck, std::nullopt, kMbOk);
       break;
     case VersionReply::Read:
-      host.SetControlText(kVersionText, VersionText(uart.versionInfo));
+      shownVersion_ = VersionText(uart.versionInfo);
+      host.SetControlText(kVersionText, shownVersion_);
       break;
   }
 }

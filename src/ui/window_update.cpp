@@ -53,19 +53,6 @@ class RunningMark {
   UpdateProgress& progress_;
 };
 
-EndReason RefusalReason(FileRefusal refusal) {
-  switch (refusal) {
-    case FileRefusal::None: return EndReason::None;
-    case FileRefusal::CannotOpen: return EndReason::FileUnreadable;
-    case FileRefusal::NotRegularFile: return EndReason::FileNotRegular;
-    case FileRefusal::TooLarge: return EndReason::FileTooLarge;
-    case FileRefusal::ReadFailed: return EndReason::FileUnreadable;
-    case FileRefusal::EmptyImage: return EndReason::FileEmpty;
-    case FileRefusal::BrokenChain: return EndReason::FileChainBroken;
-  }
-  return EndReason::FileUnreadable;
-}
-
 }  // namespace
 
 UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
@@ -92,9 +79,7 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(const FirmwareImage& checked
 UpdateOutcome CKorvaneChargerDlg::RefuseFile() {
   host.MessageBox(kReadFileError, kBoxCaption, kMbIconError);
   SetUiMode(UiMode::SelectFile);
-  UpdateEnding ending{UpdateOutcome::FileError, RefusalReason(lastFileCheck.refusal)};
-  if (lastFileCheck.refusal == FileRefusal::BrokenChain) ending.offset = lastFileCheck.brokenAt;
-  return End(ending);
+  return End(RefusalEnding(lastFileCheck));
 }
 
 UpdateOutcome CKorvaneChargerDlg::End(const UpdateEnding& ending) {

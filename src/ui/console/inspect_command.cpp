@@ -6,6 +6,7 @@
 #include "image/block_chain.h"
 #include "image/firmware_image.h"
 #include "image/text_file_source.h"
+#include "ui/console/charger_options.h"
 #include "ui/console/exit_codes.h"
 #include "ui/console/json_events.h"
 
@@ -75,6 +76,22 @@ int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* ou
   }
   if (hex) PrintHex(*image, out);
   return exitCode;
+}
+
+CLI::App* SetUpInspect(CLI::App& app, InspectArguments& args) {
+  CLI::App* inspect = app.add_subcommand("inspect", "Decode an update file and check its block chain");
+  inspect->add_option("FILE", args.file, "The update file (*.tp)")->required();
+  inspect->add_flag("--hex", args.hex, "Also print the decoded bytes");
+  inspect->add_flag("--json", args.json, kJsonHelp);
+  inspect->footer("Exit codes: 0 the blocks end exactly at the length, 1 they do not, 2 usage "
+                  "error, 4 the file cannot be read.");
+  return inspect;
+}
+
+int RunInspect(const InspectArguments& args, ConsolePlatform& platform) {
+  JsonEvents events(stdout);
+  return InspectUpdateFile(platform.UpdateFilePath(args.file), args.hex,
+                           args.json ? stderr : stdout, stderr, args.json ? &events : nullptr);
 }
 
 }  // namespace korvane

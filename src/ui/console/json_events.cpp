@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "ui/console/exit_codes.h"
 #include "ui/console/platform_io.h"
 
 namespace korvane {
@@ -38,6 +39,30 @@ std::string EventLineNow(std::string_view event, const std::string& charger,
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return EventLine(event, charger, fields,
                    std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+nlohmann::json ResultFields(const UpdateEnding& ending, int exitCode) {
+  const char* outcome = "failed";
+  if (exitCode == kExitSuccess) outcome = "succeeded";
+  if (exitCode == kExitNoCharger) outcome = "no charger";
+  if (exitCode == kExitBadFile) outcome = "refused file";
+  nlohmann::json fields{{"outcome", outcome}, {"exit", exitCode}};
+  if (ending.reason == EndReason::None) return fields;
+  fields["reason"] = ReasonName(ending.reason);
+  if (ending.step > 0) fields["step"] = ending.step;
+  if (ending.block > 0) fields["block"] = ending.block;
+  if (ending.offset >= 0) fields["offset"] = ending.offset;
+  return fields;
+}
+
+nlohmann::json FoundFields(const PresentCharger& charger) {
+  const auto textOrNull = [](const std::string& text) {
+    return text.empty() ? nlohmann::json() : nlohmann::json(text);
+  };
+  return {{"port", textOrNull(charger.PortName())},
+          {"node", charger.node ? nlohmann::json(charger.node->path) : nlohmann::json()},
+          {"serial", charger.Serial()},
+          {"location", textOrNull(charger.Location())}};
 }
 
 void JsonEvents::Emit(std::string_view event, const std::string& charger, nlohmann::json fields) {

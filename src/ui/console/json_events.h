@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "ui/session/present_chargers.h"
+#include "ui/update_ending.h"
+
 namespace korvane {
 
 // Where a run's events go: stdout for --json, a station's log of each attempt.
@@ -32,6 +35,12 @@ class JsonEvents final : public EventSink {
   std::FILE* out_;
   std::mutex lock_;
 };
+
+// A "result" event's fields: the outcome, the exit code, and for a failure its reason and
+// where it happened (handshake step, 1-based block number, image offset).
+nlohmann::json ResultFields(const UpdateEnding& ending, int exitCode);
+// A "found" event's fields: the charger's port, node, serial and place, null where none.
+nlohmann::json FoundFields(const PresentCharger& charger);
 
 // The event's JSON text, without the line end (the time given in milliseconds since the
 // epoch).

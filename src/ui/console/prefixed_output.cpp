@@ -6,11 +6,6 @@
 
 namespace korvane {
 
-void SharedErrorLines::ShowMessage(std::u16string_view text) {
-  const std::lock_guard<std::mutex> hold(lock_);
-  std::fprintf(err_, "%s\n", ToUtf8(text).c_str());
-}
-
 PrefixedOutput::PrefixedOutput(std::string prefix, std::FILE* out, std::FILE* err,
                                std::mutex& lock)
     : prefix_(std::move(prefix)), lock_(lock) {

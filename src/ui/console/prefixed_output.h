@@ -9,21 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "link/message_sink.h"
 #include "ui/console/platform_io.h"
 
 namespace korvane {
-
-// Discovery's rare boxes, as whole lines on the error stream beside the chargers' lines.
-class SharedErrorLines final : public MessageSink {
- public:
-  SharedErrorLines(std::FILE* err, std::mutex& lock) : err_(err), lock_(lock) {}
-  void ShowMessage(std::u16string_view text) override;
-
- private:
-  std::FILE* err_;
-  std::mutex& lock_;
-};
 
 class PrefixedOutput {
  public:

@@ -1,0 +1,147 @@
+#include "ui/console/flash_command.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "protocol/update_texts.h"
+#include "ui/console/exit_codes.h"
+#include "ui/console/prefixed_observer.h"
+#include "ui/console/stderr_messages.h"
+#include "ui/console/update_image_loading.h"
+#include "ui/console/yes_no_prompt.h"
+#include "ui/session/flash_all.h"
+#include "util/utf.h"
+
+namespace korvane {
+namespace {
+
+// flash --all on the console: each charger's lines prefixed with its name.
+class FlashAllConsole final : public FlashAllObserver {
+ public:
+  FlashAllConsole(EventSink* events, std::FILE* out, std::FILE* err, std::mutex& lock)
+      : events_(events), out_(out), err_(err), lock_(lock) {}
+
+  void Found(const PresentCharger& charger) override {
+    if (events_ != nullptr) events_->Emit("found", charger.Name(), FoundFields(charger));
+  }
+  std::unique_ptr<SessionObserver> ForCharger(const PresentCharger& charger) override {
+    ConsoleOptions options;
+    options.confirmation.assumeYes = true;  // asked once for all of them
+    options.events = events_;
+    options.charger = charger.Name();
+    options.announceReady = true;
+    return std::make_unique<PrefixedObserver>(charger.Name(), options, out_, err_, lock_);
+  }
+
+ private:
+  EventSink* events_;
+  std::FILE* out_;
+  std::FILE* err_;
+  std::mutex& lock_;
+};
+
+std::string Outcome(const ChargerRun& run) {
+  if (run.ending.reason == EndReason::None) return ToUtf8(kUpdatedSuccessfully);
+  if (run.ending.reason == EndReason::NoCharger) return "never ready";
+  return run.message.empty() ? "failed" : ToUtf8(run.message);
+}
+
+void PrintTable(const std::vector<ChargerRun>& runs, std::FILE* out) {
+  std::size_t nameWidth = 7, portWidth = 4, versionWidth = 7;  // the headings
+  for (const ChargerRun& run : runs) {
+    nameWidth = std::max(nameWidth, run.charger.Name().size());
+    portWidth = std::max(portWidth, run.charger.PortText().size());
+    versionWidth = std::max(versionWidth, ToUtf8(run.version).size());
+  }
+  const auto row = [&](const std::string& name, const std::string& port, const std::string& version,
+                       const std::string& outcome, const std::string& time) {
+    std::fprintf(out, "%-*s  %-*s  %-*s  %-8s  %s\n", static_cast<int>(nameWidth), name.c_str(),
+                 static_cast<int>(portWidth), port.c_str(), static_cast<int>(versionWidth),
+                 version.c_str(), time.c_str(), outcome.c_str());
+  };
+  row("charger", "port", "version", "outcome", "time");
+  int updated = 0;
+  for (const ChargerRun& run : runs) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f s", run.elapsedMs / 1000.0);
+    const std::string version = run.version.empty() ? "-" : ToUtf8(run.version);
+    row(run.charger.Name(), run.charger.PortText(), version, Outcome(run), time);
+    updated += run.ending.reason == EndReason::None ? 1 : 0;
+  }
+  std::fprintf(out, "%d of %zu charger%s updated\n", updated, runs.size(), runs.size() == 1 ? "" : "s");
+  std::fflush(out);
+}
+
+int FlashAllChargers(const FlashArguments& args, const FirmwareImage& image,
+                     ConsolePlatform& platform, JsonEvents* events) {
+  std::FILE* const out = events != nullptr ? stderr : stdout;
+  std::mutex outputLock;
+  StderrMessages messages(stderr, &outputLock);
+  FlashAllConsole console(events, out, stderr, outputLock);
+  const std::vector<ChargerRun> runs = FlashAll(platform.Links(), platform.ProgramClock(),
+                                                args.charger.WaitMs(), image, console, messages);
+  if (runs.empty()) {
+    std::fprintf(stderr, "No charger bridge appeared within %u s\n", args.charger.WaitMs() / 1000);
+    return kExitNoCharger;
+  }
+  PrintTable(runs, out);
+  const auto all = [&](EndReason reason) {
+    return std::all_of(runs.begin(), runs.end(),
+                       [reason](const ChargerRun& run) { return run.ending.reason == reason; });
+  };
+  if (all(EndReason::NoCharger)) return kExitNoCharger;
+  return all(EndReason::None) ? kExitSuccess : kExitFailed;
+}
+
+}  // namespace
+
+CLI::App* SetUpFlash(CLI::App& app, FlashArguments& args) {
+  CLI::App* flash = app.add_subcommand("flash", "Install an update file on a charger in update mode");
+  flash->add_option("FILE", args.file, "The update file (*.tp)")->required();
+  AddChargerOptions(*flash, args.charger);
+  flash->add_flag("--yes,-y", args.yes, "Install without asking \"Install Update?\"");
+  flash->add_flag("--all", args.all,
+                  "Install on every charger present, or appearing within --wait, all at once; "
+                  "the question is asked once for all of them")
+      ->excludes("--port");
+  flash->footer("Exit codes: 0 updated, 1 the update failed or was not confirmed (the message "
+                "names the step), 2 usage error, 3 no ready charger within --wait, 4 the update "
+                "file cannot be read or is refused.");
+  return flash;
+}
+
+int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
+  JsonEvents events(stdout);
+  JsonEvents* const json = args.charger.json ? &events : nullptr;
+  const auto image = std::make_unique<FirmwareImage>();  // 256 KiB: too large for the stack
+  if (const auto refused = LoadUpdateImage(platform.UpdateFilePath(args.file), *image, json)) {
+    return *refused;
+  }
+
+  if (args.all) {
+    Confirmation confirmation{args.yes, platform.IsTerminal(stdin)};
+    if (!AskYesNo(ToUtf8(kInstallUpdate), " (every charger present or appearing)", confirmation,
+                  stderr, stderr)) {
+      return kExitFailed;
+    }
+    return FlashAllChargers(args, *image, platform, json);
+  }
+
+  ConsoleOptions options = OneChargerConsole(args.charger, platform, events);
+  options.confirmation.assumeYes = args.yes;
+  options.announceReady = true;
+  ConsoleObserver observer(options, json != nullptr ? stderr : stdout, stderr);
+  int code = kExitUsage;
+  platform.WithFirstCharger(args.charger.port, observer, [&](ChargerSession& session) {
+    const UpdateEnding ending = session.Flash(*image, args.charger.WaitMs());
+    code = ExitCodeFor(ending);
+    if (ending.reason == EndReason::NoCharger) {
+      SayNoCharger(stderr, args.charger.WaitMs(), session.Window().LinkUp());
+    }
+  }, stderr);
+  return code;
+}
+
+}  // namespace korvane

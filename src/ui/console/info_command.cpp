@@ -1,0 +1,35 @@
+#include "ui/console/info_command.h"
+
+#include "ui/console/exit_codes.h"
+#include "ui/session/charger_session.h"
+#include "util/utf.h"
+
+namespace korvane {
+
+CLI::App* SetUpInfo(CLI::App& app, ChargerArguments& args) {
+  CLI::App* info =
+      app.add_subcommand("info", "Wait for a charger in update mode and print its firmware version");
+  AddChargerOptions(*info, args);
+  info->footer("Exit codes: 0 the version was read, 1 the charger did not give it, 2 usage "
+               "error, 3 no ready charger within --wait.");
+  return info;
+}
+
+int RunInfo(const ChargerArguments& args, ConsolePlatform& platform) {
+  JsonEvents events(stdout);
+  ConsoleObserver observer(OneChargerConsole(args, platform, events), args.json ? stderr : stdout,
+                           stderr);
+  int code = kExitUsage;
+  platform.WithFirstCharger(args.port, observer, [&](ChargerSession& session) {
+    const UpdateEnding ending = session.ReadVersion(args.WaitMs());
+    code = ExitCodeFor(ending);
+    if (ending.reason == EndReason::None) {
+      std::fprintf(observer.Out(), "%s\n", ToUtf8(session.Window().ShownVersion()).c_str());
+    } else if (ending.reason == EndReason::NoCharger) {
+      SayNoCharger(stderr, args.WaitMs(), session.Window().LinkUp());
+    }
+  }, stderr);
+  return code;
+}
+
+}  // namespace korvane

@@ -1,0 +1,20 @@
+// The one question the command line asks ("Install Update?"), and how it is answered:
+// --yes answers it, a terminal asks it, anything else refuses it and says how to confirm.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace korvane {
+
+struct Confirmation {
+  bool assumeYes = false;    // --yes
+  bool interactive = false;  // stdin is a terminal: the question may be asked
+};
+
+// True to go on. The question goes to `ask` with "[y/N]" after `detail`; a refusal for want
+// of a terminal is said on `err`.
+bool AskYesNo(const std::string& question, const std::string& detail, const Confirmation& how,
+              std::FILE* ask, std::FILE* err);
+
+}  // namespace korvane

@@ -1,0 +1,51 @@
+// One charger's session without a user: the monitor ticked every 500 ms on the link's
+// clock until the charger is ready, then its version told or an image installed through
+// the window object's own operation. Every ending is a typed result, told to the
+// observer and returned.
+#pragma once
+
+#include <cstdint>
+
+#include "image/firmware_image.h"
+#include "link/clock.h"
+#include "link/device_inventory.h"
+#include "link/serial_device.h"
+#include "link/sleep_inhibitor.h"
+#include "ui/korvane_charger_dlg.h"
+#include "ui/session/session_host.h"
+#include "ui/session/session_observer.h"
+
+namespace korvane {
+
+class ChargerSession {
+ public:
+  ChargerSession(SessionObserver& observer, SerialDevice& device, Clock& clock,
+                 DeviceInventory& inventory, SleepInhibitor* inhibitor = nullptr);
+
+  // One tick of the connection monitor, as timer 1 gives the window.
+  void Tick();
+  // Ticks until the charger is ready and its version query has run, or `waitMs` has
+  // passed (0: one tick). Tells Ready once it is.
+  bool WaitForReady(std::uint32_t waitMs);
+  // The version, told as Version; the reason is NoCharger or VersionReadFailed when it
+  // could not be had.
+  UpdateEnding ReadVersion(std::uint32_t waitMs);
+  // Waits for the charger and installs the image (read and checked once by the caller).
+  UpdateEnding Flash(const FirmwareImage& image, std::uint32_t waitMs);
+
+  const CKorvaneChargerDlg& Window() const { return window_; }
+  // The last message box's text, for a summary to show again.
+  const std::u16string& LastBoxText() const { return host_.LastBoxText(); }
+  // Where the link explains a port that will not open: the observer, as a box.
+  MessageSink& Messages() { return host_; }
+
+ private:
+  UpdateEnding Tell(const UpdateEnding& ending);
+
+  SessionObserver& observer_;
+  SessionHost host_;
+  Clock& clock_;
+  CKorvaneChargerDlg window_;
+};
+
+}  // namespace korvane

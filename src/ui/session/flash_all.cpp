@@ -1,0 +1,72 @@
+#include "ui/session/flash_all.h"
+
+#include <atomic>
+#include <thread>
+
+#include "ui/korvane_charger_dlg.h"
+
+namespace korvane {
+
+std::vector<PresentCharger> FlashAllScan::Take(const std::vector<PresentCharger>& present) {
+  std::vector<PresentCharger> taken;
+  for (const PresentCharger& charger : present) {
+    if (!charger.node || !taken_.insert(charger.Name()).second) continue;
+    taken.push_back(charger);
+  }
+  return taken;
+}
+
+bool FlashAllScan::Done(std::uint32_t nowMs, std::size_t finished) const {
+  const bool allFinished = !taken_.empty() && finished == taken_.size();
+  return allFinished || nowMs - startMs_ >= waitMs_;
+}
+
+namespace {
+
+struct Worker {
+  ChargerRun run;
+  std::unique_ptr<SessionObserver> observer;
+  std::thread thread;
+  std::atomic<bool> finished{false};
+};
+
+}  // namespace
+
+std::vector<ChargerRun> FlashAll(ChargerLinks& links, Clock& clock, std::uint32_t waitMs,
+                                 const FirmwareImage& image, FlashAllObserver& observer,
+                                 MessageSink& messages) {
+  FlashAllScan scan(clock.TickCount(), waitMs);
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (;;) {
+    for (PresentCharger& charger : scan.Take(PresentChargers(links.Bridges(), messages))) {
+      observer.Found(charger);
+      auto worker = std::make_unique<Worker>();
+      worker->run.charger = std::move(charger);
+      worker->observer = observer.ForCharger(worker->run.charger);
+      Worker& w = *worker;
+      w.thread = std::thread([&w, &links, &clock, &image, waitMs] {
+        const std::uint32_t start = clock.TickCount();
+        links.WithCharger(w.run.charger, *w.observer, [&](ChargerSession& session) {
+          w.run.ending = session.Flash(image, waitMs);
+          w.run.version = session.Window().ShownVersion();
+          w.run.message = session.LastBoxText();
+        });
+        w.run.elapsedMs = clock.TickCount() - start;
+        w.finished = true;
+      });
+      workers.push_back(std::move(worker));
+    }
+    std::size_t finished = 0;
+    for (const auto& w : workers) finished += w->finished ? 1 : 0;
+    if (scan.Done(clock.TickCount(), finished)) break;
+    clock.Sleep(kMonitorPeriodMs);
+  }
+  std::vector<ChargerRun> runs;
+  for (const auto& w : workers) {
+    w->thread.join();
+    runs.push_back(w->run);
+  }
+  return runs;
+}
+
+}  // namespace korvane
