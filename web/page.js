@@ -295,6 +295,10 @@
     painted: null,
   };
 
+  const script = document.createElement('script');
+  script.src = 'korvane.js';
+  document.body.append(script);
+
   Promise.all([pictures, moduleReady, findGrantedPort()]).then(async ([p]) => {
     win = new KorvaneWindowCanvas(canvas, p);
     await call('korvane_start');

@@ -34,6 +34,7 @@ class KorvaneSerialLink {
     }
     this.openPort = port;
     this.opened = true;
+    this.readerEnded = false;
     this.purgeInput();
     this.writer = port.writable.getWriter();
     this.reader = port.readable.getReader();
@@ -70,7 +71,6 @@ class KorvaneSerialLink {
   purgeInput() {
     this.chunks = [];
     this.buffered = 0;
-    this.readerEnded = false;
   }
 
   take(count) {
