@@ -19,7 +19,7 @@ windows=(mingw-w64 fonts-wine g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posi
 
 # The web page: emscripten builds it, chromium runs its tests (driven by playwright-core
 # from the npm registry, hence npm), ImageMagick turns the art into PNG.
-web=(emscripten chromium nodejs imagemagick python3)
+web=(emscripten chromium nodejs imagemagick python3 zip)
 
 case "$want" in
   core) pkgs=("${core[@]}") ;;

@@ -147,6 +147,7 @@
   // as the desktop reads a file on disk; nothing when the chooser was cancelled or could
   // not open (a browser opens it only in answer to a click or a key).
   function chooseFile(accept) {
+    console.log('chooseFile', navigator.userActivation.isActive, performance.now());
     if (navigator.userActivation && !navigator.userActivation.isActive) return Promise.resolve(null);
     return new Promise((resolve) => {
       const input = document.createElement('input');

@@ -36,6 +36,7 @@ async function openPage(browser, relayUrl, serverUrl) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
+  page.on('console', (m) => console.log('PAGE', m.text()));
   await page.goto(serverUrl);
   return { page, context, errors };
 }
