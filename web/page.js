@@ -38,12 +38,24 @@
 
   // ---- one call into the module at a time ----
 
+  // The last calls into the module and the input queued, for a look after a failure.
+  const trace = [];
+  function note(what) {
+    trace.push(`${Math.round(performance.now())} ${what}`);
+    if (trace.length > 200) trace.shift();
+  }
+
   async function call(name, types = [], args = []) {
     busy = true;
+    note(`> ${name} ${args.join(' ')}`);
     try {
       await Module.ccall(name, null, types, args, { async: true });
+    } catch (e) {
+      note(`! ${name} ${e}`);
+      throw e;
     } finally {
       busy = false;
+      note(`< ${name}`);
     }
     afterCall();
   }
@@ -59,6 +71,7 @@
   }
 
   function enqueue(input) {
+    note(`+ input ${input.kind} ${input.a} ${input.b} ${input.c}`);
     queue.push(input);
     afterCall();
   }
@@ -147,7 +160,7 @@
   // as the desktop reads a file on disk; nothing when the chooser was cancelled or could
   // not open (a browser opens it only in answer to a click or a key).
   function chooseFile(accept) {
-    console.log('chooseFile', navigator.userActivation.isActive, performance.now());
+    note(`chooseFile, activation ${navigator.userActivation && navigator.userActivation.isActive}`);
     if (navigator.userActivation && !navigator.userActivation.isActive) return Promise.resolve(null);
     return new Promise((resolve) => {
       const input = document.createElement('input');
@@ -290,10 +303,12 @@
   window.korvane = {
     state: () => (state ? { ...state } : null),
     text: (id) => (win ? win.control(id).text : ''),
-    texts: (id) => (win && win.history.has(id) ? [...win.history.get(id)] : []),
+    texts: (id) => (win && win.history.has(id) ? win.history.get(id).map((h) => h.text) : []),
+    textTimes: (id) => (win && win.history.has(id) ? win.history.get(id).map((h) => ({ ...h })) : []),
     lamp: (id) => (win ? win.control(id).lit : false),
     visible: (id) => (win ? win.control(id).visible : false),
     painted: null,
+    trace: () => [...trace],
   };
 
   const script = document.createElement('script');

@@ -16,7 +16,7 @@ class KorvaneWindowCanvas {
     this.width = 600;
     this.height = 450;
     this.controls = new Map();
-    this.history = new Map();  // every text each control was given, for tests and logs
+    this.history = new Map();  // every text each control was given, and when: for tests and benchmarks
     this.frame = 0;
     // The template's starting state: the groups only mark areas and never show.
     for (const id of Object.values(KorvaneControls)) {
@@ -37,7 +37,7 @@ class KorvaneWindowCanvas {
     c.text = text;
     if (!this.history.has(id)) this.history.set(id, []);
     const h = this.history.get(id);
-    if (h[h.length - 1] !== text) h.push(text);
+    if (h.length === 0 || h[h.length - 1].text !== text) h.push({ text, at: performance.now() });
     this.schedule();
   }
 

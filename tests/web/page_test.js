@@ -36,7 +36,9 @@ async function openPage(browser, relayUrl, serverUrl) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
-  page.on('console', (m) => console.log('PAGE', m.text()));
+  // Playwright takes over the file chooser only once a listener is there; one added at
+  // the click itself may come too late, and headless chromium then cancels the chooser.
+  page.on('filechooser', () => {});
   await page.goto(serverUrl);
   return { page, context, errors };
 }
@@ -52,7 +54,10 @@ async function waitForState(page, test, timeout) {
 // opens it.
 async function selectFile(page, file) {
   const [chooser] = await Promise.all([
-    page.waitForEvent('filechooser'),
+    page.waitForEvent('filechooser', { timeout: 10000 }).catch(async (e) => {
+      console.log(await page.evaluate(() => window.korvane.trace().join('\n')));
+      throw e;
+    }),
     page.mouse.click(kActionPoint.x + 16, kActionPoint.y + 16),  // the canvas sits at 16,16
   ]);
   await chooser.setFiles(file);
