@@ -24,14 +24,15 @@ const testPort = fs.readFileSync(path.join(__dirname, 'test_port.js'), 'utf8');
 
 const kVersionText = 1000, kProgressText = 1006;
 const kSelectFile = 1, kSendData = 2;
-const kSucceeded = 0, kFailed = 4;
+const kSucceeded = 0, kCancelled = 3, kFailed = 4;
 const kActionPoint = { x: 441, y: 261 };  // inside the action area, where both labels show
 const kReadyWithin = 30000;
 
 fs.mkdirSync(out, { recursive: true });
 
 async function openPage(browser, relayUrl, serverUrl) {
-  const context = await browser.newContext({ viewport: { width: 640, height: 540 } });
+  // A high-density screen: the window must be drawn at its pixels, not scaled up.
+  const context = await browser.newContext({ viewport: { width: 640, height: 490 }, deviceScaleFactor: 2 });
   await context.addInitScript({ content: `${testPort}(${JSON.stringify({ relayUrl })});` });
   const page = await context.newPage();
   const errors = [];
@@ -113,7 +114,8 @@ for (const speed of speeds) {
         assert.deepEqual(await page.evaluate(() => [window.korvane.lamp(1001), window.korvane.lamp(1002)]),
                          [true, true]);
         if (speed === 1200) assert.ok(relay.opens.includes(1200), `opened at ${relay.opens}`);
-        await page.screenshot({ path: path.join(out, `ready-${speed}.png`) });
+        assert.equal(await page.evaluate(() => document.getElementById('window').width), 1200);
+        await page.locator('#window').screenshot({ path: path.join(out, `ready-${speed}.png`) });
 
         await selectFile(page, updateFile);
         await sendAndConfirm(page);
@@ -152,15 +154,29 @@ for (const speed of speeds) {
       });
     });
 
-    await t.test('a cancelled question sends nothing', async () => {
+    await t.test('a dropped file is taken as if chosen; a cancelled question sends nothing', async () => {
       await withSimulator(line, async ({ relay, record }) => {
-        const { page, context } = await openPage(browser, relay.url, server.url);
+        const { page, context, errors } = await openPage(browser, relay.url, server.url);
         await connectAndWaitReady(page);
-        await selectFile(page, updateFile);
+        const drop = (files) => page.evaluate((list) => {
+          const data = new DataTransfer();
+          for (const f of list) data.items.add(new File([f.text], f.name));
+          window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+        }, files);
+        const text = fs.readFileSync(updateFile, 'latin1');
+        // Two files, or one of another kind, are refused and change nothing.
+        await drop([{ name: 'a.tp', text }, { name: 'b.tp', text }]);
+        await drop([{ name: 'notes.txt', text }]);
+        await page.waitForTimeout(300);
+        assert.equal((await state(page)).mode, kSelectFile);
+        await drop([{ name: 'example.tp', text }]);
+        await waitForState(page, `s.mode === ${kSendData}`, 5000);
+
         await page.mouse.click(kActionPoint.x + 16, kActionPoint.y + 16);
         await page.locator('#box .cancel').click();
-        await waitForState(page, 's.outcome === 3 && s.mode === 1', 5000);
+        await waitForState(page, `s.outcome === ${kCancelled} && s.mode === ${kSelectFile}`, 5000);
         assert.equal(fs.existsSync(record), false);
+        assert.deepEqual(errors, []);
         await context.close();
       });
     });

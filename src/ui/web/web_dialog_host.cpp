@@ -44,8 +44,16 @@ EM_JS(void, PageSetTimer, (unsigned id, unsigned periodMs), {
   Module.korvaneWindow.setTimer(id, periodMs);
 });
 EM_JS(void, PageKillTimer, (unsigned id), { Module.korvaneWindow.killTimer(id); });
-// A turn of the browser's event loop: paints, input and the serial reader run.
-EM_ASYNC_JS(void, PageYield, (), { await new Promise((resolve) => setTimeout(resolve, 0)); });
+// A turn of the browser's event loop: paints, input and the serial reader run. A message
+// to itself rather than a zero timer, which the browser stretches to 4 ms when timers
+// follow each other, as they do here block after block.
+EM_ASYNC_JS(void, PageYield, (), {
+  await new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+});
 EM_JS(void, PageOpen, (const char* address), {
   Module.korvaneWindow.openAddress(UTF8ToString(address));
 });
