@@ -37,29 +37,38 @@ class KorvaneSerialLink {
     this.readerEnded = false;
     this.purgeInput();
     this.writer = port.writable.getWriter();
-    this.reader = port.readable.getReader();
-    this.reading = this.keepReading(this.reader);
+    this.reading = this.keepReading(port);
     return true;
   }
 
-  async keepReading(reader) {
-    try {
-      for (;;) {
-        const { value, done } = await reader.read();
-        if (done) break;
-        if (value && value.length > 0) {
-          this.chunks.push(value);
-          this.buffered += value.length;
-          this.wake();
+  // A line error (break, framing, parity, overrun) ends one readable stream, and the port
+  // offers a new one: reading goes on with it. A port that is lost or closed offers none.
+  async keepReading(port) {
+    let stream = port.readable;
+    while (this.opened && stream) {
+      const reader = stream.getReader();
+      this.reader = reader;
+      let ended = false;
+      try {
+        for (;;) {
+          const { value, done } = await reader.read();
+          if (done) { ended = true; break; }
+          if (value && value.length > 0) {
+            this.chunks.push(value);
+            this.buffered += value.length;
+            this.wake();
+          }
         }
+      } catch (e) {
+        // This stream is over; the port may have a new one.
+      } finally {
+        try { reader.releaseLock(); } catch (e) { /* released already */ }
       }
-    } catch (e) {
-      // The port was lost or is being closed: reads end now.
-    } finally {
-      this.readerEnded = true;
-      try { reader.releaseLock(); } catch (e) { /* released already */ }
-      this.wake();
+      if (ended || port.readable === stream) break;
+      stream = port.readable;
     }
+    this.readerEnded = true;
+    this.wake();
   }
 
   wake() {

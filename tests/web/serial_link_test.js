@@ -31,6 +31,12 @@ class ScriptedPort {
 
   arrive(...bytes) { this.feed.enqueue(Uint8Array.from(bytes)); }
   lose() { this.feed.error(new Error('NetworkError')); }
+  // As Web Serial does after a break or a framing error: this stream fails, a new one takes over.
+  lineError() {
+    const broken = this.feed;
+    this.readable = new ReadableStream({ start: (c) => { this.feed = c; } });
+    broken.error(new Error('FramingError'));
+  }
 }
 
 async function openLink(port, baud = 19200) {
@@ -115,6 +121,17 @@ test('writes go out whole; a stuck one fails at its bound', async () => {
   const started = performance.now();
   assert.equal(await stuck.write(Uint8Array.from([1]), 50), false);
   assert.ok(performance.now() - started < 2000);
+});
+
+test('after a line error reading goes on with the stream the port offers next', async () => {
+  const port = new ScriptedPort();
+  const link = await openLink(port);
+  port.lineError();
+  await new Promise((resolve) => setTimeout(resolve, 10));
+  port.arrive(0xD1);
+  const got = await link.read(1, 1000);
+  assert.deepEqual([got.finished, bytes(got)], [true, [0xD1]]);
+  await link.close();
 });
 
 test('a port pulled out ends reads at once and is listed no more', async () => {
