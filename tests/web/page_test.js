@@ -154,7 +154,7 @@ for (const speed of speeds) {
       });
     });
 
-    await t.test('a dropped file is taken as if chosen; a cancelled question sends nothing', async () => {
+    await t.test('a dropped file is taken as if chosen, Ctrl+O picks another; a cancelled question sends nothing', async () => {
       await withSimulator(line, async ({ relay, record }) => {
         const { page, context, errors } = await openPage(browser, relay.url, server.url);
         await connectAndWaitReady(page);
@@ -171,6 +171,9 @@ for (const speed of speeds) {
         assert.equal((await state(page)).mode, kSelectFile);
         await drop([{ name: 'example.tp', text }]);
         await waitForState(page, `s.mode === ${kSendData}`, 5000);
+        // Ctrl+O picks another file in its place, as on the desktop.
+        const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Control+o')]);
+        await chooser.setFiles(updateFile);
 
         await page.mouse.click(kActionPoint.x + 16, kActionPoint.y + 16);
         await page.locator('#box .cancel').click();
