@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: an optimised Linux build of the programs, the Linux
 # build with AddressSanitizer and UndefinedBehaviorSanitizer and all its tests through
-# CTest, then the Windows builds and their tests under Wine, then short fuzzing runs, then
+# CTest, then the web page in headless chromium, then the Windows builds and their tests
+# under Wine, then short fuzzing runs, then
 # the packages (built and checked; installed and removed again when run as root).
 # Warnings are errors in every build made here.
 set -euo pipefail
@@ -22,6 +23,8 @@ cmake --build build/linux-asan
 ctest --test-dir build/linux-asan --output-on-failure --timeout 600 -j2
 
 # Every part runs: one that is missing fails the run instead of passing unnoticed.
+# The web page runs against build/linux's simulator.
+scripts/test-web.sh
 scripts/test-windows.sh
 scripts/test-fuzz.sh
 scripts/test-package.sh

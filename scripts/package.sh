@@ -4,24 +4,26 @@
 #     (build/linux, as ./test.sh makes it): both Linux programs, the desktop entry and
 #     icon, the udev rule, the update file type, the manual pages;
 #   KorvaneChargerUpdate-<version>-win32.zip and its .sha256, from the 32-bit Windows
-#     build (build/win32): both programs and a read-me.
+#     build (build/win32): both programs and a read-me;
+#   korvane-web-<version>.zip and its .sha256: the web page's static files (build/web/site),
+#     which any HTTPS host serves as they are.
 # A build folder that exists is reused as it is configured; a missing one is configured
 # here the way ./test.sh configures it.
-# Usage: scripts/package.sh [deb|zip|all]   (default: all)
+# Usage: scripts/package.sh [deb|zip|web|all]   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 want=${1:-all}
 case "$want" in
-  deb|zip|all) ;;
-  *) echo "usage: $0 [deb|zip|all]" >&2; exit 2 ;;
+  deb|zip|web|all) ;;
+  *) echo "usage: $0 [deb|zip|web|all]" >&2; exit 2 ;;
 esac
 
 out=$PWD/build/packages
 jobs=(-j2)  # the machine has two cores
 mkdir -p "$out"
 
-if [ "$want" != zip ]; then
+if [ "$want" = deb ] || [ "$want" = all ]; then
   scripts/setup.sh package
   release=build/linux
   if [ ! -f "$release/CMakeCache.txt" ]; then
@@ -32,7 +34,7 @@ if [ "$want" != zip ]; then
   (cd "$release" && cpack -G DEB -B "$out")
 fi
 
-if [ "$want" != deb ]; then
+if [ "$want" = zip ] || [ "$want" = all ]; then
   scripts/setup.sh windows
   win32=build/win32
   if [ ! -f "$win32/CMakeCache.txt" ]; then
@@ -42,6 +44,16 @@ if [ "$want" != deb ]; then
   cmake --build "$win32" "${jobs[@]}" --target KorvaneChargerUpdate korvane-update
   rm -f "$out"/KorvaneChargerUpdate-*.zip "$out"/KorvaneChargerUpdate-*.zip.sha256
   (cd "$win32" && cpack -G ZIP -B "$out")
+fi
+
+if [ "$want" = web ] || [ "$want" = all ]; then
+  scripts/setup.sh web
+  scripts/build-web.sh build/web
+  version=$(sed -n 's/^project(.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  web=korvane-web-$version.zip
+  rm -f "$out"/korvane-web-*.zip "$out"/korvane-web-*.zip.sha256
+  (cd build/web/site && zip -qrX "$out/$web" .)
+  (cd "$out" && sha256sum "$web" > "$web.sha256")
 fi
 
 rm -rf "$out/_CPack_Packages"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, skipping what is there.
-# Usage: scripts/setup.sh [core|desktop|windows|package|all]   (default: all)
+# Usage: scripts/setup.sh [core|desktop|windows|package|web|all]   (default: all)
 set -euo pipefail
 
 want=${1:-all}
@@ -17,19 +17,26 @@ package=(dpkg-dev fakeroot file lintian desktop-file-utils shared-mime-info man-
 windows=(mingw-w64 fonts-wine g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 python3
          xvfb xauth imagemagick xdotool fonts-noto-cjk)
 
+# The web page: emscripten builds it, chromium runs its tests (driven by playwright-core
+# from the npm registry, hence npm), ImageMagick turns the art into PNG.
+web=(emscripten chromium nodejs imagemagick python3 zip)
+
 case "$want" in
   core) pkgs=("${core[@]}") ;;
   desktop) pkgs=("${core[@]}" "${desktop[@]}") ;;
   windows) pkgs=("${core[@]}" "${windows[@]}") ;;
   package) pkgs=("${core[@]}" "${desktop[@]}" "${package[@]}") ;;
-  all) pkgs=("${core[@]}" "${desktop[@]}" "${windows[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 [core|desktop|windows|package|all]" >&2; exit 2 ;;
+  web) pkgs=("${core[@]}" "${web[@]}") ;;
+  all) pkgs=("${core[@]}" "${desktop[@]}" "${windows[@]}" "${package[@]}" "${web[@]}") ;;
+  *) echo "usage: $0 [core|desktop|windows|package|web|all]" >&2; exit 2 ;;
 esac
 
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# npm comes with some builds of node; Debian's own node needs Debian's npm beside it.
+if [[ " ${pkgs[*]} " == *" nodejs "* ]] && ! command -v npm >/dev/null; then missing+=(npm); fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""

@@ -5,6 +5,7 @@
 #   root (as CI runs), installing it with dpkg -i, running the installed korvane-update
 #   (--version and doctor --json), removing it with dpkg -r and finding nothing left.
 #   The Windows archive: its contents, its read-me and its checksum file.
+#   The web page's archive: its files at its top and its checksum file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -94,6 +95,14 @@ readme=$scratch/zip/$top/README.txt
 grep -q $'\r$' "$readme" || fail "the read-me has no Windows line ends"
 grep -q 'CP210x' "$readme" || fail "the read-me does not name the USB driver"
 grep -q 'korvane-update flash FILE.tp --all' "$readme" || fail "the read-me does not tell the command line"
+
+# The web page's archive: the static files at its top, as a web host serves them.
+web=$packages/korvane-web-$version.zip
+(cd "$packages" && sha256sum -c "$(basename "$web").sha256") || fail "the web checksum does not match"
+unzip -Z1 "$web" >"$scratch/web-contents"
+for f in index.html korvane.js korvane.wasm page.js serial_link.js art/background.png; do
+  grep -qxF "$f" "$scratch/web-contents" || fail "the web archive lacks $f"
+done
 
 # Installed for real, run and removed, where this runs as root.
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the web page: the portable core and the page's shell compiled by emscripten into
+# korvane.wasm, with the page and the art beside it in build/web/site/.
+# Usage: scripts/build-web.sh [BUILD_DIR]   (default build/web)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build/web}
+# Debian's emscripten runs its tools on node and looks for Debian's node modules (acorn).
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF \
+  -DKORVANE_WERROR=ON >/dev/null
+cmake --build "$dir" --target korvane-web -j2
+echo "web page: $dir/site"
