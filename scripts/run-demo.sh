@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The updater on a simulated charger: sets up, builds, starts the charger simulator (it
-# enters update mode three seconds in, as if its keys were pressed), then the desktop
+# enters update mode three seconds in, as if its keys were pressed, and paces its line at
+# the real 19200 baud, so the progress is seen as an owner sees it), then the desktop
 # window; without a display, the same update through the command-line updater.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +32,7 @@ stop_simulator() {
 trap stop_simulator EXIT
 trap 'exit 130' INT TERM
 
-"$sim" --ready-after 3 --record "$work/received.bin" </dev/null >"$work/sim.out" 2>"$work/sim.log" &
+"$sim" --ready-after 3 --line-rate --record "$work/received.bin" </dev/null >"$work/sim.out" 2>"$work/sim.log" &
 sim_pid=$!
 for _ in $(seq 50); do
   [ -s "$work/sim.out" ] && break
@@ -49,9 +50,14 @@ echo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are empty): running the same update with the command-line updater instead."
   "$cli" flash "$example" --yes
+  echo "To see how a failure looks: $sim --line-rate --no-reply-on-block 2 in one terminal,"
+  echo "$cli flash $example in another (the simulator's options: $sim --help)."
 else
   echo "In the window: wait for both lamps and the version, click SELECT FIRMWARE FILE,"
   echo "choose the example file, click SEND FIRMWARE DATA and confirm."
+  echo "To see how a failure looks, start the simulator yourself with a fault, for example:"
+  echo "  $sim --line-rate --no-reply-on-block 2"
+  echo "and run $gui (the simulator's options: $sim --help)."
   "$gui"
 fi
 

@@ -25,7 +25,9 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv, ConsolePlatform&
              "  1  the update or the query failed (the message names the step)\n"
              "  2  usage error\n"
              "  3  no ready charger within --wait\n"
-             "  4  the update file cannot be read or is refused\n");
+             "  4  the update file cannot be read or is refused\n"
+             "  130 stopped by Ctrl-C\n"
+             "Each command's --help lists the codes it gives.\n");
   app.set_version_flag("--version", std::string("korvane-update ") + KORVANE_VERSION);
   app.require_subcommand(1);
   // Options are spelt the same everywhere; on Windows a "/" starts a path, not an option.
@@ -50,6 +52,21 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv, ConsolePlatform&
   doctor->add_flag("--udev-rule", printRule, "Print the project's udev rule instead (its fixes install it)");
   doctor->footer("Exit codes: 0 nothing found stops an update, 1 something does.");
 #endif
+
+  // A word that names no command is named back, with the commands there are.
+  if (argc > 1 && argv[1][0] != '-') {
+    std::string commands;
+    bool known = false;
+    for (const CLI::App* command : app.get_subcommands({})) {
+      known = known || command->get_name() == argv[1];
+      commands += (commands.empty() ? "" : ", ") + command->get_name();
+    }
+    if (!known) {
+      std::fprintf(stderr, "Unknown command: %s (the commands are %s; --help says more)\n", argv[1],
+                   commands.c_str());
+      return kExitUsage;
+    }
+  }
 
   try {
     app.parse(argc, argv);

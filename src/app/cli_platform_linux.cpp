@@ -4,11 +4,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "app/cli_platform.h"
 #include "app/linux_link.h"
+#include "app/named_port_check.h"
 
 namespace korvane::cli {
 namespace {
@@ -18,6 +20,23 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 void CountInterrupt(int) {
   if (interrupts != nullptr) interrupts->fetch_add(1);
+}
+
+InterruptCounts* watched = nullptr;
+
+void CountStop(int) {
+  if (watched != nullptr) watched->stops.fetch_add(1);
+}
+void CountHangup(int) {
+  if (watched != nullptr) watched->hangups.fetch_add(1);
+}
+
+// Without SA_RESTART: a read of the answer to the question returns at once.
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
 }
 
 void WithLink(LinuxLink& link, SessionObserver& observer, const ChargerLinks::Use& use) {
@@ -43,7 +62,11 @@ class LinuxConsole final : public ConsolePlatform {
  public:
   ChargerLinks& Links() override { return links_; }
   bool WithFirstCharger(const std::string& port, SessionObserver& observer,
-                        const ChargerLinks::Use& use, std::FILE*) override {
+                        const ChargerLinks::Use& use, std::FILE* err) override {
+    if (const auto problem = NamedPortProblem(port)) {
+      std::fprintf(err, "%s\n", problem->c_str());
+      return false;
+    }
     LinuxLink link(port.empty() ? std::nullopt : std::optional<std::string>(port));
     WithLink(link, observer, use);
     return true;
@@ -62,6 +85,12 @@ class LinuxConsole final : public ConsolePlatform {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+  }
+  void WatchInterrupts(InterruptCounts& counts) override {
+    watched = &counts;
+    Handle(SIGINT, &CountStop);
+    Handle(SIGTERM, &CountStop);
+    Handle(SIGHUP, &CountHangup);
   }
   // A Linux file name is any bytes: taken as they are.
   std::filesystem::path UpdateFilePath(const std::string& name) override { return name; }

@@ -30,6 +30,20 @@ BOOL WINAPI CountInterrupt(DWORD event) {
   return TRUE;
 }
 
+InterruptCounts* watched = nullptr;
+
+// The console's window closing, the user logging off or the machine shutting down: the
+// hang-ups of a console (Windows ends the program soon after, whatever it answers).
+BOOL WINAPI CountStopOrHangup(DWORD event) {
+  if (watched == nullptr) return FALSE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    watched->stops.fetch_add(1);
+  } else {
+    watched->hangups.fetch_add(1);
+  }
+  return TRUE;
+}
+
 void WithDevices(DeviceInventory& inventory, SessionObserver& observer, const ChargerLinks::Use& use) {
   Win32SerialDevice device;
   Win32Clock clock;
@@ -96,6 +110,10 @@ class Win32Console final : public ConsolePlatform {
   void CountInterrupts(std::atomic<int>& count) override {
     interrupts = &count;
     ::SetConsoleCtrlHandler(&CountInterrupt, TRUE);
+  }
+  void WatchInterrupts(InterruptCounts& counts) override {
+    watched = &counts;
+    ::SetConsoleCtrlHandler(&CountStopOrHangup, TRUE);
   }
   // The arguments came in UTF-16 and reached the commands as UTF-8: back to the wide name.
   std::filesystem::path UpdateFilePath(const std::string& name) override {

@@ -4,12 +4,19 @@
 #include <QApplication>
 
 #include "app/linux_link.h"
+#include "korvane_version.h"
 #include "ui/qt/command_line.h"
 #include "ui/qt/desktop_window.h"
 
 int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("korvane-charger-update"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
+  if (korvane::AsksForHelpOrVersion(argc, argv)) {
+    // Answered on the terminal, with or without a display: no window is made.
+    const QCoreApplication core(argc, argv);
+    korvane::CommandLineFiles(QCoreApplication::arguments());
+  }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("korvane-charger-update"));
   QGuiApplication::setDesktopFileName(QStringLiteral("korvane-charger-update"));
   const auto files = korvane::CommandLineFiles(QApplication::arguments());
 

@@ -83,6 +83,10 @@ class DialogHost : public MessageSink {
   // ended, however it ends: a computer that sleeps halfway leaves the charger with part
   // of its firmware. Hosts without such a service ignore it.
   virtual void KeepSystemAwake(bool /*awake*/) {}
+  // Asked before each block, after the waiting messages: a host whose user has asked
+  // twice to stop (the command line) ends the transfer there, at a block boundary, with
+  // no box. The windows never ask: their update runs to its end.
+  virtual bool StopRequested() { return false; }
 
   void ShowMessage(std::u16string_view text) override { MessageBox(text, std::nullopt, kMbOk); }
 };

@@ -136,6 +136,7 @@ class CKorvaneChargerDlg {
   UpdateOutcome RefuseFile();
   UpdateOutcome ConfirmAndInstall(const FirmwareImage& image);
   UpdateOutcome FailUpdate(std::u16string_view message, const UpdateEnding& ending);
+  UpdateOutcome AbandonUpdate(const UpdateEnding& ending);
   UpdateOutcome End(const UpdateEnding& ending);
 
   Clock& clock_;

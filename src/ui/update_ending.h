@@ -30,6 +30,7 @@ enum class EndReason {
   FileTooLarge,
   FileEmpty,
   FileChainBroken,
+  FileNotUpdateFile,  // not hexadecimal digits and line ends (checked by the command line)
   HandshakeWriteFailed,
   HandshakeBadReply,
   BlockWriteFailed,

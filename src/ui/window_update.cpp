@@ -144,6 +144,7 @@ UpdateOutcome CKorvaneChargerDlg::ConfirmAndInstall(const FirmwareImage& image) 
     host.UpdateWindow();
     uart.Purge(kPurgeAll);
     host.PumpWaitingMessages();
+    if (host.StopRequested()) return AbandonUpdate(blockFailure(EndReason::Interrupted));
 
     const std::int32_t size = BlockSize(image, blockOffset);
     const auto* block = image.data.data() + blockOffset;
@@ -200,6 +201,15 @@ UpdateOutcome CKorvaneChargerDlg::FailUpdate(std::u16string_view message,
   // Recorded before the box: a caller watching the window sees why while it is shown.
   End(ending);
   host.MessageBox(message, std::nullopt, kMbOk);
+  host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
+  SetUiMode(UiMode::SelectFile);
+  return ending.outcome;
+}
+
+// The host asked to stop between blocks: no box (the host tells it), the monitor resumes.
+UpdateOutcome CKorvaneChargerDlg::AbandonUpdate(const UpdateEnding& ending) {
+  host.KeepSystemAwake(false);
+  End(ending);
   host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
   SetUiMode(UiMode::SelectFile);
   return ending.outcome;

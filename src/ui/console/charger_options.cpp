@@ -17,6 +17,16 @@ void AddChargerOptions(CLI::App& command, ChargerArguments& args) {
 ConsoleOptions OneChargerConsole(const ChargerArguments& args, ConsolePlatform& platform,
                                  JsonEvents& events) {
   ConsoleOptions options;
+  options.tellWait = true;
+  options.waitMs = args.WaitMs();
+  options.namedPort = args.port;
+  if (args.port.empty()) {
+    options.bridgeText = [&platform] {
+      StderrMessages messages(stderr);
+      const std::vector<PresentCharger> chargers = PresentChargers(platform.Links().Bridges(), messages);
+      return chargers.empty() ? std::string() : chargers.front().PortText();
+    };
+  }
   options.confirmation.interactive = !args.json && platform.IsTerminal(stdin);
   options.progressBar = !args.json && platform.IsTerminal(stdout);
   if (options.progressBar) {
@@ -37,12 +47,6 @@ ConsoleOptions OneChargerConsole(const ChargerArguments& args, ConsolePlatform& 
   options.charger = chargers.front().Name();
   events.Emit("found", options.charger, FoundFields(chargers.front()));
   return options;
-}
-
-void SayNoCharger(std::FILE* err, std::uint32_t waitMs, bool linkUp) {
-  std::fprintf(err, "No ready charger within %u s: %s\n", waitMs / 1000,
-               !linkUp ? "the charger's USB bridge was not found or could not be opened"
-                       : "the charger did not answer in update mode (press + and - together)");
 }
 
 }  // namespace korvane

@@ -31,7 +31,4 @@ void AddChargerOptions(CLI::App& command, ChargerArguments& args);
 ConsoleOptions OneChargerConsole(const ChargerArguments& args, ConsolePlatform& platform,
                                  JsonEvents& events);
 
-// "No ready charger within 30 s: ...", said when the wait ended with nothing ready.
-void SayNoCharger(std::FILE* err, std::uint32_t waitMs, bool linkUp);
-
 }  // namespace korvane

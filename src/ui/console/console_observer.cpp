@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/console/exit_codes.h"
+#include "ui/console/next_step.h"
 #include "util/utf.h"
 
 namespace korvane {
@@ -34,6 +35,73 @@ void ConsoleObserver::Event(std::string_view event, nlohmann::json fields) {
   if (options_.events != nullptr) options_.events->Emit(event, options_.charger, std::move(fields));
 }
 
+void ConsoleObserver::Say(const std::string& line) {
+  EndProgressLine();
+  std::FILE* const to = options_.progressBar ? out_ : err_;
+  std::fprintf(to, "%s\n", line.c_str());
+  std::fflush(to);
+}
+
+void ConsoleObserver::Warn(const std::string& line) {
+  EndProgressLine();
+  std::fprintf(err_, "%s\n", line.c_str());
+  std::fflush(err_);
+}
+
+void ConsoleObserver::Waiting() {
+  if (!options_.tellWait) return;
+  const std::string where = options_.namedPort.empty() ? "on its USB bridge" : "on " + options_.namedPort;
+  Say("Waiting up to " + std::to_string(options_.waitMs / 1000) + " s for a charger in update mode " +
+      where + ": press + and - together on the charger. Ctrl-C stops.");
+}
+
+void ConsoleObserver::LinkChanged(bool up) {
+  if (!options_.tellWait) return;
+  if (!up) {
+    Say("The bridge's port closed: is the USB cable still plugged in?");
+    return;
+  }
+  const std::string where = options_.bridgeText ? options_.bridgeText() : options_.namedPort;
+  Say(where.empty() ? std::string("Bridge found, its port open") : "Bridge found on " + where);
+}
+
+void ConsoleObserver::NothingReady(const WaitSeen& seen) {
+  if (!options_.tellWait) return;
+  std::string why;
+  if (!seen.bridge) {
+    why = options_.namedPort.empty()
+              ? "the charger's USB bridge was not found (check the USB cable and that the charger is "
+                "powered)"
+              : options_.namedPort + " was not there";
+  } else if (!seen.portOpened) {
+    why = "the bridge is present but its port would not open";
+  } else {
+    why = "the port is open but the charger did not answer in update mode (press + and - together "
+          "on the charger)";
+  }
+  Warn("No ready charger within " + std::to_string(options_.waitMs / 1000) + " s: " + why);
+  Warn("Run `korvane-update doctor` to check this computer for what keeps the charger from being "
+       "found.");
+}
+
+void ConsoleObserver::Interrupted(InterruptNotice notice, const UpdateProgress&) {
+  switch (notice) {
+    case InterruptNotice::UpdateGoesOn:
+      Warn("The update is running: stopping it now leaves the charger without complete firmware. "
+           "It goes on to its end; press Ctrl-C again to stop it anyway.");
+      break;
+    case InterruptNotice::StopAtNextBlock:
+      Warn("Stopping the update before its next block.");
+      break;
+    case InterruptNotice::HangupGoesOn:
+      Warn("The terminal has gone: the update goes on to its end.");
+      break;
+    case InterruptNotice::StopNow:
+    case InterruptNotice::None:
+      break;
+  }
+}
+
 void ConsoleObserver::Ready() {
   Event("ready");
   if (options_.announceReady && !version_.empty()) {
@@ -49,6 +117,7 @@ void ConsoleObserver::Version(std::u16string_view text) {
 
 void ConsoleObserver::Progress(const UpdateProgress& progress, std::uint32_t tickMs) {
   lastTick_ = tickMs;
+  lastProgress_ = progress;
   if (progress.phase == UpdatePhase::Preparing) {  // a new update: its transfer is still to come
     transferTimed_ = false;
     eventBytes_ = -1;
@@ -94,6 +163,24 @@ void ConsoleObserver::Result(const UpdateEnding& ending) {
   nlohmann::json fields = ResultFields(ending, ExitCodeFor(ending));
   if (ending.reason != EndReason::None && !lastBox_.empty()) fields["message"] = ToUtf8(lastBox_);
   Event("result", std::move(fields));
+  if (ending.reason == EndReason::Interrupted) {
+    if (ending.block == 0) {
+      Warn("Stopped: nothing was sent to the charger.");
+      return;
+    }
+    const long long done = lastProgress_.acknowledgedBytes;
+    const long long total = lastProgress_.length > 0 ? lastProgress_.length : 1;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "Update stopped at %lld %% (%lld of %lld bytes, before block %d): the charger has no "
+                  "complete firmware and needs this update again. Put it in update mode (press + and "
+                  "- together) and run the update again.",
+                  done * 100 / total, done, total, static_cast<int>(ending.block));
+    Warn(line);
+    return;
+  }
+  const std::string_view next = NextStep(ending.reason);
+  if (!next.empty()) Warn(std::string(next));
 }
 
 void ConsoleObserver::DrawProgressBar(const UpdateProgress& p, std::uint32_t tickMs) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "ui/console/json_events.h"
@@ -20,6 +21,13 @@ struct ConsoleOptions {
   EventSink* events = nullptr;  // --json, a station's logs: every event also there
   std::string charger;          // the name events carry
   bool announceReady = false;   // say "Charger ready, firmware ..." when it is
+  // info and flash of one charger: say what the wait is for, what it finds and, when it
+  // ends with nothing ready, what it saw.
+  bool tellWait = false;
+  std::uint32_t waitMs = 0;
+  std::string namedPort;  // the port the user named; empty: the charger's bridge
+  // "COM1 /dev/ttyUSB0": where the bridge was found, asked once its port has opened.
+  std::function<std::string()> bridgeText;
 };
 
 class ConsoleObserver : public SessionObserver {
@@ -27,6 +35,10 @@ class ConsoleObserver : public SessionObserver {
   ConsoleObserver(const ConsoleOptions& options, std::FILE* out, std::FILE* err)
       : options_(options), out_(out), err_(err) {}
 
+  void Waiting() override;
+  void LinkChanged(bool up) override;
+  void NothingReady(const WaitSeen& seen) override;
+  void Interrupted(InterruptNotice notice, const UpdateProgress& now) override;
   void Ready() override;
   void Version(std::u16string_view text) override;
   void Progress(const UpdateProgress& progress, std::uint32_t tickMs) override;
@@ -42,6 +54,9 @@ class ConsoleObserver : public SessionObserver {
  private:
   void DrawProgressBar(const UpdateProgress& progress, std::uint32_t tickMs);
   void EndProgressLine();
+  // A line of the session's story: where the user reads it (the terminal, else stderr).
+  void Say(const std::string& line);
+  void Warn(const std::string& line);
 
   ConsoleOptions options_;
   std::FILE* out_;
@@ -51,6 +66,7 @@ class ConsoleObserver : public SessionObserver {
   bool barShown_ = false;
   std::size_t barLineLength_ = 0;  // what the next redraw has to cover
   std::int32_t eventBytes_ = -1;   // acknowledged bytes of the last progress event
+  UpdateProgress lastProgress_;    // where the update stood at its last step
   std::uint32_t transferStart_ = 0;
   std::uint32_t lastTick_ = 0;
   bool transferTimed_ = false;

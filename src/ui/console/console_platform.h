@@ -10,6 +10,7 @@
 
 #include "link/clock.h"
 #include "ui/session/charger_links.h"
+#include "ui/session/interrupt_rule.h"
 
 namespace korvane {
 
@@ -29,6 +30,10 @@ class ConsolePlatform {
   virtual int TerminalColumns(std::FILE* stream) = 0;
   // Ctrl-C (and, where there is one, the request to terminate) counted into `count`.
   virtual void CountInterrupts(std::atomic<int>& count) = 0;
+  // For info and flash: Ctrl-C (and Ctrl-Break, and the request to terminate) counted as
+  // stops, the terminal's hang-up (or the console's closing) as hang-ups; none of them
+  // ends the program by itself, so the port is always closed as on a normal end.
+  virtual void WatchInterrupts(InterruptCounts& counts) = 0;
   // An update file named on the command line (UTF-8), as the file system takes it.
   virtual std::filesystem::path UpdateFilePath(const std::string& name) = 0;
 };

@@ -11,6 +11,7 @@ inline constexpr int kExitFailed = 1;        // the update or the query failed
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoCharger = 3;     // no ready charger within --wait
 inline constexpr int kExitBadFile = 4;       // the file cannot be read or is refused
+inline constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C or a request to end, as a shell reports it
 
 constexpr int ExitCodeFor(const UpdateEnding& ending) {
   switch (ending.reason) {
@@ -23,7 +24,10 @@ constexpr int ExitCodeFor(const UpdateEnding& ending) {
     case EndReason::FileTooLarge:
     case EndReason::FileEmpty:
     case EndReason::FileChainBroken:
+    case EndReason::FileNotUpdateFile:
       return kExitBadFile;
+    case EndReason::Interrupted:
+      return kExitInterrupted;
     default:
       return kExitFailed;
   }

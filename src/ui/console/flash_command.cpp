@@ -42,9 +42,27 @@ class FlashAllConsole final : public FlashAllObserver {
   std::mutex& lock_;
 };
 
+// The process's exit code after every charger's run: 130 when any was stopped (or the
+// wait for chargers was), 3 when none was ever ready, else 0 only when all were updated.
+int AllChargersExitCode(const std::vector<ChargerRun>& runs, bool interrupted) {
+  const auto all = [&](EndReason reason) {
+    return std::all_of(runs.begin(), runs.end(),
+                       [reason](const ChargerRun& run) { return run.ending.reason == reason; });
+  };
+  const bool anyStopped = std::any_of(runs.begin(), runs.end(), [](const ChargerRun& run) {
+    return run.ending.reason == EndReason::Interrupted;
+  });
+  if (anyStopped || (runs.empty() && interrupted)) return kExitInterrupted;
+  if (runs.empty() || all(EndReason::NoCharger)) return kExitNoCharger;
+  return all(EndReason::None) ? kExitSuccess : kExitFailed;
+}
+
 std::string Outcome(const ChargerRun& run) {
   if (run.ending.reason == EndReason::None) return ToUtf8(kUpdatedSuccessfully);
   if (run.ending.reason == EndReason::NoCharger) return "never ready";
+  if (run.ending.reason == EndReason::Interrupted) {
+    return run.ending.block > 0 ? "stopped: needs the update again" : "stopped before sending";
+  }
   return run.message.empty() ? "failed" : ToUtf8(run.message);
 }
 
@@ -75,24 +93,43 @@ void PrintTable(const std::vector<ChargerRun>& runs, std::FILE* out) {
 }
 
 int FlashAllChargers(const FlashArguments& args, const FirmwareImage& image,
-                     ConsolePlatform& platform, JsonEvents* events) {
+                     ConsolePlatform& platform, JsonEvents* events, const InterruptCounts& interrupts) {
   std::FILE* const out = events != nullptr ? stderr : stdout;
   std::mutex outputLock;
   StderrMessages messages(stderr, &outputLock);
   FlashAllConsole console(events, out, stderr, outputLock);
   const std::vector<ChargerRun> runs = FlashAll(platform.Links(), platform.ProgramClock(),
-                                                args.charger.WaitMs(), image, console, messages);
+                                                args.charger.WaitMs(), image, console, messages,
+                                                interrupts);
+  const int code = AllChargersExitCode(runs, interrupts.stops.load() + interrupts.hangups.load() > 0);
   if (runs.empty()) {
-    std::fprintf(stderr, "No charger bridge appeared within %u s\n", args.charger.WaitMs() / 1000);
-    return kExitNoCharger;
+    if (code == kExitInterrupted) {
+      std::fprintf(stderr, "Stopped: no charger had been found, nothing was sent.\n");
+    } else {
+      std::fprintf(stderr,
+                   "No charger bridge appeared within %u s: check the USB cables and that the "
+                   "chargers are powered.\nRun `korvane-update doctor` to check this computer for "
+                   "what keeps the chargers from being found.\n",
+                   args.charger.WaitMs() / 1000);
+    }
+  } else {
+    PrintTable(runs, out);
   }
-  PrintTable(runs, out);
-  const auto all = [&](EndReason reason) {
-    return std::all_of(runs.begin(), runs.end(),
-                       [reason](const ChargerRun& run) { return run.ending.reason == reason; });
-  };
-  if (all(EndReason::NoCharger)) return kExitNoCharger;
-  return all(EndReason::None) ? kExitSuccess : kExitFailed;
+  if (events != nullptr) {
+    int updated = 0;
+    int stopped = 0;
+    for (const ChargerRun& run : runs) {
+      updated += run.ending.reason == EndReason::None ? 1 : 0;
+      stopped += run.ending.reason == EndReason::Interrupted ? 1 : 0;
+    }
+    events->Emit("summary", {},
+                 {{"chargers", runs.size()},
+                  {"updated", updated},
+                  {"interrupted", stopped},
+                  {"failed", static_cast<int>(runs.size()) - updated - stopped},
+                  {"exit", code}});
+  }
+  return code;
 }
 
 }  // namespace
@@ -107,8 +144,9 @@ CLI::App* SetUpFlash(CLI::App& app, FlashArguments& args) {
                   "the question is asked once for all of them")
       ->excludes("--port");
   flash->footer("Exit codes: 0 updated, 1 the update failed or was not confirmed (the message "
-                "names the step), 2 usage error, 3 no ready charger within --wait, 4 the update "
-                "file cannot be read or is refused.");
+                "names the step), 2 usage error (or a port named that cannot be used), 3 no ready "
+                "charger within --wait, 4 the update file cannot be read or is refused, 130 stopped "
+                "by Ctrl-C (a charger stopped during its transfer needs the update again).");
   return flash;
 }
 
@@ -120,13 +158,17 @@ int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
     return *refused;
   }
 
+  static InterruptCounts interrupts;  // outlives the command: the handlers keep counting into it
+  platform.WatchInterrupts(interrupts);
   if (args.all) {
     Confirmation confirmation{args.yes, platform.IsTerminal(stdin)};
     if (!AskYesNo(ToUtf8(kInstallUpdate), " (every charger present or appearing)", confirmation,
                   stderr, stderr)) {
-      return kExitFailed;
+      if (interrupts.stops.load() + interrupts.hangups.load() == 0) return kExitFailed;
+      std::fprintf(stderr, "Stopped: nothing was sent to any charger.\n");
+      return kExitInterrupted;
     }
-    return FlashAllChargers(args, *image, platform, json);
+    return FlashAllChargers(args, *image, platform, json, interrupts);
   }
 
   ConsoleOptions options = OneChargerConsole(args.charger, platform, events);
@@ -135,11 +177,8 @@ int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
   ConsoleObserver observer(options, json != nullptr ? stderr : stdout, stderr);
   int code = kExitUsage;
   platform.WithFirstCharger(args.charger.port, observer, [&](ChargerSession& session) {
-    const UpdateEnding ending = session.Flash(*image, args.charger.WaitMs());
-    code = ExitCodeFor(ending);
-    if (ending.reason == EndReason::NoCharger) {
-      SayNoCharger(stderr, args.charger.WaitMs(), session.Window().LinkUp());
-    }
+    session.WatchInterrupts(interrupts);
+    code = ExitCodeFor(session.Flash(*image, args.charger.WaitMs()));
   }, stderr);
   return code;
 }

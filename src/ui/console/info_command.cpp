@@ -11,7 +11,8 @@ CLI::App* SetUpInfo(CLI::App& app, ChargerArguments& args) {
       app.add_subcommand("info", "Wait for a charger in update mode and print its firmware version");
   AddChargerOptions(*info, args);
   info->footer("Exit codes: 0 the version was read, 1 the charger did not give it, 2 usage "
-               "error, 3 no ready charger within --wait.");
+               "error (or a port named that cannot be used), 3 no ready charger within --wait, "
+               "130 stopped by Ctrl-C.");
   return info;
 }
 
@@ -19,14 +20,15 @@ int RunInfo(const ChargerArguments& args, ConsolePlatform& platform) {
   JsonEvents events(stdout);
   ConsoleObserver observer(OneChargerConsole(args, platform, events), args.json ? stderr : stdout,
                            stderr);
+  static InterruptCounts interrupts;  // outlives the command: the handlers keep counting into it
+  platform.WatchInterrupts(interrupts);
   int code = kExitUsage;
   platform.WithFirstCharger(args.port, observer, [&](ChargerSession& session) {
+    session.WatchInterrupts(interrupts);
     const UpdateEnding ending = session.ReadVersion(args.WaitMs());
     code = ExitCodeFor(ending);
     if (ending.reason == EndReason::None) {
       std::fprintf(observer.Out(), "%s\n", ToUtf8(session.Window().ShownVersion()).c_str());
-    } else if (ending.reason == EndReason::NoCharger) {
-      SayNoCharger(stderr, args.WaitMs(), session.Window().LinkUp());
     }
   }, stderr);
   return code;

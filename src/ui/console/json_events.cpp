@@ -46,6 +46,7 @@ nlohmann::json ResultFields(const UpdateEnding& ending, int exitCode) {
   if (exitCode == kExitSuccess) outcome = "succeeded";
   if (exitCode == kExitNoCharger) outcome = "no charger";
   if (exitCode == kExitBadFile) outcome = "refused file";
+  if (exitCode == kExitInterrupted) outcome = "interrupted";
   nlohmann::json fields{{"outcome", outcome}, {"exit", exitCode}};
   if (ending.reason == EndReason::None) return fields;
   fields["reason"] = ReasonName(ending.reason);

@@ -1,6 +1,7 @@
 #include "ui/console/update_image_loading.h"
 
 #include "image/update_file.h"
+#include "image/update_file_text.h"
 #include "protocol/update_texts.h"
 #include "ui/console/exit_codes.h"
 #include "util/utf.h"
@@ -10,11 +11,30 @@ namespace korvane {
 std::optional<int> LoadUpdateImage(const std::filesystem::path& path, FirmwareImage& image,
                                    EventSink* events) {
   const UpdateFileCheck check = LoadUpdateFile(path, image);
-  if (check.Accepted()) return std::nullopt;
-  const std::string why = DescribeRefusal(check);
+  // A file that opened as a regular file is looked at as text too: whatever its digits
+  // decode to, one with other characters in it is no update file.
+  const bool opened = check.refusal != FileRefusal::CannotOpen &&
+                      check.refusal != FileRefusal::NotRegularFile &&
+                      check.refusal != FileRefusal::ReadFailed;
+  const std::optional<ForeignCharacter> foreign =
+      opened ? FirstForeignCharacter(path) : std::nullopt;
+  if (check.Accepted() && !foreign) return std::nullopt;
+
+  // As given: the bytes of a Linux name, UTF-8 of a Windows one.
+  const std::u8string given = path.u8string();
+  const std::string name(given.begin(), given.end());
+  UpdateEnding ending = RefusalEnding(check);
+  std::string why;
+  if (foreign) {
+    ending = {UpdateOutcome::FileError, EndReason::FileNotUpdateFile};
+    why = name + " is not an update file: " + DescribeForeignCharacter(*foreign) +
+          " (an update file holds only hexadecimal digits and line ends)";
+  } else {
+    why = name + ": " + DescribeRefusal(check);
+  }
   std::fprintf(stderr, "%s\n%s\n", ToUtf8(kReadFileError).c_str(), why.c_str());
   if (events != nullptr) {
-    nlohmann::json fields = ResultFields(RefusalEnding(check), kExitBadFile);
+    nlohmann::json fields = ResultFields(ending, kExitBadFile);
     fields["message"] = why;
     events->Emit("result", {}, std::move(fields));
   }

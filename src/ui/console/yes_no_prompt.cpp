@@ -12,7 +12,15 @@ bool AskYesNo(const std::string& question, const std::string& detail, const Conf
   std::fprintf(ask, "%s%s [y/N] ", question.c_str(), detail.c_str());
   std::fflush(ask);
   char answer[16] = "";
-  return std::fgets(answer, sizeof answer, stdin) != nullptr && (answer[0] == 'y' || answer[0] == 'Y');
+  if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
+    // Ended without an answer (Ctrl-C, the end of input): whatever is said next starts on
+    // a line of its own.
+    std::clearerr(stdin);
+    std::fputc('\n', ask);
+    std::fflush(ask);
+    return false;
+  }
+  return answer[0] == 'y' || answer[0] == 'Y';
 }
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <string_view>
 
 namespace korvane {
 
@@ -13,6 +14,7 @@ std::vector<std::u16string> CommandLineFiles(const QStringList& arguments) {
   parser.setApplicationDescription(
       QCoreApplication::translate("main", "Installs a firmware update on a Korvane charger."));
   parser.addHelpOption();
+  parser.addVersionOption();
   parser.addPositionalArgument(QStringLiteral("file"),
                                QCoreApplication::translate("main", "An update file (*.tp) to install."),
                                QStringLiteral("[file]"));
@@ -29,6 +31,18 @@ std::vector<std::u16string> CommandLineFiles(const QStringList& arguments) {
                        : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdU16String());
   }
   return files;
+}
+
+bool AsksForHelpOrVersion(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (argument == "--") return false;  // what follows are file names
+    if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-?" ||
+        argument == "-v" || argument == "--version") {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace korvane

@@ -9,7 +9,11 @@
 
 namespace korvane {
 
-// Ends the program with a message on --help or an unknown option, as command lines do.
+// Ends the program with a message on --help, --version or an unknown option, as command
+// lines do.
 std::vector<std::u16string> CommandLineFiles(const QStringList& arguments);
+
+// --help or --version is asked for: answered before any window (or display) is needed.
+bool AsksForHelpOrVersion(int argc, const char* const* argv);
 
 }  // namespace korvane

@@ -22,13 +22,18 @@ class ChargerSession {
   ChargerSession(SessionObserver& observer, SerialDevice& device, Clock& clock,
                  DeviceInventory& inventory, SleepInhibitor* inhibitor = nullptr);
 
+  // Interrupts counted by the program: they end the wait or the question at once, and a
+  // running transfer as the interrupt rule says (the counts outlive the session).
+  void WatchInterrupts(const InterruptCounts& counts) { host_.WatchInterrupts(&counts); }
+
   // One tick of the connection monitor, as timer 1 gives the window.
   void Tick();
-  // Ticks until the charger is ready and its version query has run, or `waitMs` has
-  // passed (0: one tick). Tells Ready once it is.
+  // Ticks until the charger is ready and its version query has run, `waitMs` has passed
+  // (0: one tick) or an interrupt ends the wait. Tells Ready once it is, and what the
+  // wait saw when it ends with nothing ready in time.
   bool WaitForReady(std::uint32_t waitMs);
-  // The version, told as Version; the reason is NoCharger or VersionReadFailed when it
-  // could not be had.
+  // The version, told as Version; the reason is NoCharger, VersionReadFailed or
+  // Interrupted when it could not be had.
   UpdateEnding ReadVersion(std::uint32_t waitMs);
   // Waits for the charger and installs the image (read and checked once by the caller).
   UpdateEnding Flash(const FirmwareImage& image, std::uint32_t waitMs);
@@ -41,11 +46,16 @@ class ChargerSession {
 
  private:
   UpdateEnding Tell(const UpdateEnding& ending);
+  // How a wait that found nothing ready ends: stopped, or out of time.
+  UpdateEnding NotReady();
+  void WatchLink(WaitSeen& seen);
 
   SessionObserver& observer_;
   SessionHost host_;
   Clock& clock_;
   CKorvaneChargerDlg window_;
+  bool linkUp_ = false;
+  bool interrupted_ = false;
 };
 
 }  // namespace korvane

@@ -34,19 +34,23 @@ struct Worker {
 
 std::vector<ChargerRun> FlashAll(ChargerLinks& links, Clock& clock, std::uint32_t waitMs,
                                  const FirmwareImage& image, FlashAllObserver& observer,
-                                 MessageSink& messages) {
+                                 MessageSink& messages, const InterruptCounts& interrupts) {
   FlashAllScan scan(clock.TickCount(), waitMs);
   std::vector<std::unique_ptr<Worker>> workers;
   for (;;) {
-    for (PresentCharger& charger : scan.Take(PresentChargers(links.Bridges(), messages))) {
+    const bool interrupted = interrupts.stops.load() + interrupts.hangups.load() > 0;
+    std::vector<PresentCharger> arrived;
+    if (!interrupted) arrived = scan.Take(PresentChargers(links.Bridges(), messages));
+    for (PresentCharger& charger : arrived) {
       observer.Found(charger);
       auto worker = std::make_unique<Worker>();
       worker->run.charger = std::move(charger);
       worker->observer = observer.ForCharger(worker->run.charger);
       Worker& w = *worker;
-      w.thread = std::thread([&w, &links, &clock, &image, waitMs] {
+      w.thread = std::thread([&w, &links, &clock, &image, &interrupts, waitMs] {
         const std::uint32_t start = clock.TickCount();
         links.WithCharger(w.run.charger, *w.observer, [&](ChargerSession& session) {
+          session.WatchInterrupts(interrupts);
           w.run.ending = session.Flash(image, waitMs);
           w.run.version = session.Window().ShownVersion();
           w.run.message = session.LastBoxText();
@@ -58,7 +62,7 @@ std::vector<ChargerRun> FlashAll(ChargerLinks& links, Clock& clock, std::uint32_
     }
     std::size_t finished = 0;
     for (const auto& w : workers) finished += w->finished ? 1 : 0;
-    if (scan.Done(clock.TickCount(), finished)) break;
+    if (scan.Done(clock.TickCount(), finished) || (interrupted && finished == workers.size())) break;
     clock.Sleep(kMonitorPeriodMs);
   }
   std::vector<ChargerRun> runs;

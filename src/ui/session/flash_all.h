@@ -14,6 +14,7 @@
 #include "link/clock.h"
 #include "link/message_sink.h"
 #include "ui/session/charger_links.h"
+#include "ui/session/interrupt_rule.h"
 #include "ui/session/present_chargers.h"
 
 namespace korvane {
@@ -52,9 +53,11 @@ class FlashAllObserver {
   virtual std::unique_ptr<SessionObserver> ForCharger(const PresentCharger& charger) = 0;
 };
 
-// The chargers' runs in the order they were found; none when no charger appeared.
+// The chargers' runs in the order they were found; none when no charger appeared. Once
+// an interrupt has been counted no charger is taken any more; each session already under
+// way follows the interrupt rule.
 std::vector<ChargerRun> FlashAll(ChargerLinks& links, Clock& clock, std::uint32_t waitMs,
                                  const FirmwareImage& image, FlashAllObserver& observer,
-                                 MessageSink& messages);
+                                 MessageSink& messages, const InterruptCounts& interrupts);
 
 }  // namespace korvane

@@ -4,6 +4,14 @@
 
 namespace korvane {
 
+bool SessionHost::LookAtInterrupts(bool transferring) {
+  if (interrupts_ == nullptr) return false;
+  const InterruptNotice notice =
+      rule_.Look(interrupts_->stops.load(), interrupts_->hangups.load(), transferring);
+  if (notice != InterruptNotice::None) observer_.Interrupted(notice, Now());
+  return rule_.StopRequested();
+}
+
 void SessionHost::SetControlText(int id, std::u16string_view text) {
   if (id == kVersionText) {
     if (!text.empty()) observer_.Version(text);

@@ -24,6 +24,12 @@ class SessionHost final : public HeadlessDialogHost {
   // The text of the last message box, kept to be shown again in a summary.
   const std::u16string& LastBoxText() const { return lastBox_; }
 
+  // Interrupts counted by the program; none: nothing stops the session.
+  void WatchInterrupts(const InterruptCounts* counts) { interrupts_ = counts; }
+  // Tells the observer what the interrupts counted since the last look mean now; true
+  // once the session is to stop.
+  bool LookAtInterrupts(bool transferring);
+
   void SetControlText(int id, std::u16string_view text) override;
   void UpdateWindow() override;
   int MessageBox(std::u16string_view text, std::optional<std::u16string_view> caption,
@@ -33,6 +39,9 @@ class SessionHost final : public HeadlessDialogHost {
   void KillTimer(std::uint32_t) override { timerRunning_ = false; }
   void OpenWebAddress(std::u16string_view) override {}
   void KeepSystemAwake(bool awake) override { KeepAwakeWith(inhibitor_, awake); }
+  // Before each block: the interrupts that came during the transfer.
+  void PumpWaitingMessages() override { LookAtInterrupts(true); }
+  bool StopRequested() override { return rule_.StopRequested(); }
 
  private:
   UpdateProgress Now() const { return window_ != nullptr ? window_->Progress() : UpdateProgress{}; }
@@ -41,6 +50,8 @@ class SessionHost final : public HeadlessDialogHost {
   Clock& clock_;
   SleepInhibitor* inhibitor_;
   const CKorvaneChargerDlg* window_ = nullptr;
+  const InterruptCounts* interrupts_ = nullptr;
+  InterruptRule rule_;
   std::u16string lastProgressText_;
   std::u16string lastBox_;
   bool timerRunning_ = false;

@@ -293,7 +293,8 @@ TEST_P(FlashRefusedFileTest, IsRefusedBeforeAnythingIsSent) {
 
   ASSERT_FALSE(r.hung) << r;
   EXPECT_EQ(r.exitCode, 4) << r;
-  EXPECT_EQ(r.err, std::string("Read File Error!\n") + c.why + "\n") << r;
+  // The refusal names the file: "<file>: why", or "<file> is not an update file: ...".
+  EXPECT_EQ(r.err, std::string("Read File Error!\n") + file + c.why + "\n") << r;
   EXPECT_TRUE(charger_->HeardOnlyPolls()) << charger_->Log();
   charger_->Stop();
   EXPECT_FALSE(charger_->Record().has_value());
@@ -304,25 +305,26 @@ std::string Digits(const std::vector<Bytes>& blocks) { return TpText(Chain(block
 INSTANTIATE_TEST_SUITE_P(
     Files, FlashRefusedFileTest,
     ::testing::Values(
-        RefusedFile{"Empty", "", RefusedFile::Kind::File, "the update file is empty: it holds no digit pair"},
-        RefusedFile{"OneCharacter", "0", RefusedFile::Kind::File, "the update file is empty: it holds no digit pair"},
+        RefusedFile{"Empty", "", RefusedFile::Kind::File, ": the update file is empty: it holds no digit pair"},
+        RefusedFile{"OneCharacter", "0", RefusedFile::Kind::File, ": the update file is empty: it holds no digit pair"},
         RefusedFile{"LineEndOnly", "\r\n", RefusedFile::Kind::File,
-                    "the update file is empty: it holds no digit pair"},
+                    ": the update file is empty: it holds no digit pair"},
         RefusedFile{"BreaksAtTheFirstBlock", "00FF" + Digits({Block(3, 1)}), RefusedFile::Kind::File,
-                    "the update file's block chain breaks at offset 0 of length 7"},
+                    ": the update file's block chain breaks at offset 0 of length 7"},
         RefusedFile{"BreaksAtAMiddleBlock", Digits({Block(3, 1), Block(300, 2)}).substr(0, 10 + 200) +
                                                 Digits({Block(4, 3)}),
-                    RefusedFile::Kind::File, "the update file's block chain breaks at offset 5 of length 111"},
+                    RefusedFile::Kind::File, ": the update file's block chain breaks at offset 5 of length 111"},
         RefusedFile{"BreaksAtTheLastBlock", Digits({Block(3, 1), Block(4, 2)}) + "0009AABB",
-                    RefusedFile::Kind::File, "the update file's block chain breaks at offset 11 of length 15"},
+                    RefusedFile::Kind::File, ": the update file's block chain breaks at offset 11 of length 15"},
         RefusedFile{"ExtraBlankLine", Digits(ThreeBlocks()) + "\r\n\r\n", RefusedFile::Kind::File,
-                    "the update file's block chain breaks at offset 456 of length 457"},
+                    ": the update file's block chain breaks at offset 456 of length 457"},
         RefusedFile{"LowerCaseDigits", "000a" + std::string(20, '5'), RefusedFile::Kind::File,
-                    "the update file's block chain breaks at offset 2 of length 12"},
+                    ": the update file's block chain breaks at offset 2 of length 12"},
         RefusedFile{"ByteOrderMark", "\xEF\xBB\xBF" + Digits(ThreeBlocks()), RefusedFile::Kind::File,
-                    "the update file's block chain breaks at offset 2 of length 457"},
-        RefusedFile{"Folder", "", RefusedFile::Kind::Folder, "the update file is not a regular file"},
-        RefusedFile{"Fifo", "", RefusedFile::Kind::Fifo, "the update file is not a regular file"}),
+                    " is not an update file: line 1, column 1 has byte 0xEF (an update file holds only "
+                    "hexadecimal digits and line ends)"},
+        RefusedFile{"Folder", "", RefusedFile::Kind::Folder, ": the update file is not a regular file"},
+        RefusedFile{"Fifo", "", RefusedFile::Kind::Fifo, ": the update file is not a regular file"}),
     ByName());
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,7 +36,8 @@ void Drain(int fd, std::string& into) {
 
 ChildSetup UpdaterSetup(const std::filesystem::path& runtime, const UpdaterRun& run) {
   ChildSetup setup;
-  setup.argv = {KORVANE_UPDATE};
+  setup.argv = run.wrapper;
+  setup.argv.push_back(KORVANE_UPDATE);
   setup.argv.insert(setup.argv.end(), run.args.begin(), run.args.end());
   setup.environment["XDG_RUNTIME_DIR"] = runtime.string();
   const bool terminalIn = run.stdio == Stdio::Terminal || run.stdio == Stdio::TerminalInput;
@@ -67,6 +68,7 @@ UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun&
   SetNonBlocking(updater.Errors());
   std::string echo;
   bool answered = !run.answer.has_value();
+  std::size_t signalsSent = 0;
   const auto deadline = started + run.bound;
   std::optional<int> status;
   while (!status) {
@@ -80,6 +82,13 @@ UpdaterResult RunUpdater(const std::filesystem::path& runtime, const UpdaterRun&
     if (!answered && updater.Terminal() >= 0 && asked) {
       updater.Write(*run.answer + "\n");
       answered = true;
+    }
+    if (signalsSent < run.signals.size()) {
+      const std::string& seen = run.signals[signalsSent].seen;
+      if (result.out.find(seen) != std::string::npos || result.err.find(seen) != std::string::npos) {
+        updater.Signal(run.signals[signalsSent].signal);
+        ++signalsSent;
+      }
     }
     status = updater.Wait(milliseconds(0));
     if (!status && SteadyClock::now() >= deadline) {

@@ -22,8 +22,19 @@ enum class Stdio {
   OutputClosed,   // stdin from /dev/null, stdout on a pipe nobody reads (`| head`)
 };
 
+// A signal sent to the updater once its output (stdout or stderr) shows `seen`; each
+// waits for the one before it.
+struct SignalWhen {
+  std::string seen;
+  int signal;
+};
+
 struct UpdaterRun {
   std::vector<std::string> args;
+  // Run through this command first ("/usr/bin/setpriv", ...): a root test's updater without the
+  // power to open a port another program holds exclusively, as an ordinary user runs it.
+  std::vector<std::string> wrapper;
+  std::vector<SignalWhen> signals;
   Stdio stdio = Stdio::Terminal;
   // Typed on the terminal once stdout or stderr shows "Install Update? [y/N] ".
   std::optional<std::string> answer;
