@@ -9,7 +9,7 @@ std::string_view NextStep(EndReason reason) {
     case EndReason::HandshakeBadReply:
     case EndReason::ChargerNotConnected:
       return "Next: put the charger in update mode again (press + and - together) and run the "
-             "same update again; the charger keeps waiting for a complete firmware.";
+             "same update again.";
     case EndReason::BlockWriteFailed:
     case EndReason::HandshakeWriteFailed:
       return "Next: the link was lost: check the USB cable and the charger's power, then put the "

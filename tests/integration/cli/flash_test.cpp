@@ -125,14 +125,22 @@ TEST_F(CliTest, ResendsBlocksAndAsksOnTheTerminal) {
   EXPECT_TRUE(*record == image) << "recorded " << record->size() << " bytes of " << image.size();
 }
 
-// Every ending after the handshake has begun: its message on stderr, exit code 1, no
-// hang, and the charger holding only what it accepted before the fault.
+// Every ending after the handshake has begun: its message and the next step on stderr,
+// exit code 1, no hang, and the charger holding only what it accepted before the fault.
 struct Ending {
   const char* name;
   std::vector<std::string> chargerArgs;
   const char* message;
   int blocksAccepted;  // -1: the transfer never started
+  const char* next;    // the line after the message
 };
+
+constexpr const char* kRetry =
+    "Next: put the charger in update mode again (press + and - together) and run the same update "
+    "again.";
+constexpr const char* kCheckTheFile =
+    "Next: run the update again; if the CRC error comes back at the same block, the update file is "
+    "damaged: check it with `korvane-update inspect FILE` and get it again.";
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
@@ -154,7 +162,10 @@ TEST_P(FlashEndingTest, EndsWithItsMessage) {
 
   ASSERT_FALSE(r.hung) << r;
   EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_EQ(r.err, std::string(e.message) + "\n") << r;
+  // Without a terminal the wait's story goes to stderr too, before the ending.
+  EXPECT_EQ(r.err, "Waiting up to 10 s for a charger in update mode on its USB bridge: press + and - "
+                   "together on the charger. Ctrl-C stops.\nBridge found on COM1 " + chargerPath_ +
+                   "\n" + e.message + "\n" + e.next + "\n") << r;
   EXPECT_EQ(r.out.find("Updated Successfully!"), std::string::npos) << r;
   if (e.blocksAccepted >= 0) {
     EXPECT_NE(r.out.find("Transferring...0%"), std::string::npos) << r;
@@ -174,13 +185,16 @@ TEST_P(FlashEndingTest, EndsWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FlashEndingTest,
     ::testing::Values(
-        Ending{"CrcError", {"--crc-error-on-block", "2"}, "Update Error: Data transfer crc error!", 1},
-        Ending{"NoAck", {"--no-reply-on-block", "2"}, "Update Error: Data transfer no ack!", 1},
-        Ending{"Unplugged", {"--unplug-on-block", "2"}, "Update Error: Data transfer no ack!", 1},
+        Ending{"CrcError", {"--crc-error-on-block", "2"}, "Update Error: Data transfer crc error!", 1,
+               kCheckTheFile},
+        Ending{"NoAck", {"--no-reply-on-block", "2"}, "Update Error: Data transfer no ack!", 1, kRetry},
+        Ending{"Unplugged", {"--unplug-on-block", "2"}, "Update Error: Data transfer no ack!", 1, kRetry},
         Ending{"FourUnusableReplies", {"--bad-replies-on-block", "2:4"},
-               "Update Error: repeat Data transfer over four time!", 1},
-        Ending{"WrongIdentifyReply", {"--wrong-identify-reply"}, "Update Error: TX=0xd7, RX!=0xd8!", -1},
-        Ending{"WrongConfirmReply", {"--wrong-confirm-reply"}, "Update Error: TX=0xd6, RX!=0xd7!", -1}),
+               "Update Error: repeat Data transfer over four time!", 1, kRetry},
+        Ending{"WrongIdentifyReply", {"--wrong-identify-reply"}, "Update Error: TX=0xd7, RX!=0xd8!", -1,
+               kRetry},
+        Ending{"WrongConfirmReply", {"--wrong-confirm-reply"}, "Update Error: TX=0xd6, RX!=0xd7!", -1,
+               kRetry}),
     ByName());
 
 // A reader that goes away (`korvane-update flash ... | head -1`) does not end the update
@@ -197,7 +211,8 @@ TEST_F(CliTest, ClosedOutputDoesNotStopTheUpdate) {
 
   ASSERT_FALSE(r.hung) << r;
   EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_EQ(r.err, "Update Error: Data transfer crc error!\n") << r;
+  EXPECT_NE(r.err.find("Update Error: Data transfer crc error!\nNext: run the update again"),
+            std::string::npos) << r;
   EXPECT_NE(charger_->Log().find("block 2 (150 bytes) -> 11"), std::string::npos) << charger_->Log();
 }
 
@@ -212,7 +227,11 @@ TEST_F(CliTest, ReadsAFileWhoseNameIsNotUtf8) {
   run.bound = milliseconds(20000);
   const UpdaterResult r = Run(run);
   EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_EQ(r.err, "Update Error: Data transfer crc error!\n") << r;
+  // Without a terminal the wait's story goes to stderr too, before the failure.
+  const std::string story =
+      "Waiting up to 10 s for a charger in update mode on its USB bridge: press + and - together on "
+      "the charger. Ctrl-C stops.\nBridge found on COM1 " + chargerPath_ + "\n";
+  EXPECT_EQ(r.err, story + "Update Error: Data transfer crc error!\n" + kCheckTheFile + "\n") << r;
 }
 
 // Refused before the handshake: the charger hears nothing but the monitor's polls.
