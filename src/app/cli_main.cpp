@@ -13,7 +13,9 @@
 #include "link/port_discovery.h"
 #include "korvane_version.h"
 #include "ui/console/charger_session.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "diagnosis/win32/windows_doctor.h"
+#else
 #include "ui/console/doctor_command.h"
 #endif
 #include "ui/console/exit_codes.h"
@@ -170,14 +172,14 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv) {
   inspect->add_flag("--hex", hex, "Also print the decoded bytes");
   inspect->add_flag("--json", json, kJsonHelp);
 
-#ifndef _WIN32
-  bool printRule = false;
   auto* doctor = app.add_subcommand(
       "doctor", "Check this computer for what keeps an update from working, and say how to fix it");
   doctor->add_flag("--json", json, "Print the findings as one JSON object");
+#ifndef _WIN32
+  bool printRule = false;
   doctor->add_flag("--udev-rule", printRule, "Print the project's udev rule instead (its fixes install it)");
-  doctor->footer("Exit codes: 0 nothing found stops an update, 1 something does.");
 #endif
+  doctor->footer("Exit codes: 0 nothing found stops an update, 1 something does.");
 
   try {
     app.parse(argc, argv);
@@ -196,7 +198,9 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv) {
   std::FILE* const human = json ? stderr : stdout;
 
   if (*inspect) return korvane::InspectUpdateFile(inspectFile, hex, human, stderr, jsonEvents);
-#ifndef _WIN32
+#ifdef _WIN32
+  if (*doctor) return korvane::RunDoctor(json, stdout);
+#else
   if (*doctor) return printRule ? korvane::PrintUdevRule(stdout) : korvane::RunDoctor(json, stdout);
 #endif
   if (*list) return korvane::ListBridges(*korvane::cli::AllBridges(), stdout, stderr, jsonEvents);

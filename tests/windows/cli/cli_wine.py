@@ -232,8 +232,8 @@ class TwoChargers(unittest.TestCase):
             for index, n in enumerate((1, 2)):
                 key = driver_keys + '\\guid\\%04d' % index
                 for value, text in (('CRLowerDeviceID', bridge_id(n)), ('Portname', PORTS[3 - n])):
-                    self.reg('add', key, '/v', value, '/t', 'REG_BINARY', '/d',
-                             (text.encode() + b'\0').hex())
+                    # REG_SZ, as the driver writes them.
+                    self.reg('add', key, '/v', value, '/t', 'REG_SZ', '/d', text)
             wine_port.report_version_to(ARGS.wine, ARGS.program, 'win98')
             result = self.run_program('list')
         finally:
