@@ -130,7 +130,9 @@ TEST_P(WindowsDoctor, SaysWhatStopsAnUpdateAndHowToFixIt) {
     checks += f.check + " ";
     verdicts += Letter(f.verdict);
     EXPECT_FALSE(f.text.empty()) << f.check;
-    if (f.verdict == Verdict::Problem) EXPECT_FALSE(f.fix.empty()) << f.check;
+    if (f.verdict == Verdict::Problem) {
+      EXPECT_FALSE(f.fix.empty()) << f.check;
+    }
   }
   EXPECT_EQ(checks, "bridge driver port holder charger ");
   EXPECT_EQ(verdicts, c.verdicts);
@@ -148,13 +150,15 @@ TEST_P(WindowsDoctor, SaysWhatStopsAnUpdateAndHowToFixIt) {
   const bool opened = c.verdicts[3] != 's';
   EXPECT_EQ(machine.ports.opened.size(), opened ? 1u : 0u);
   EXPECT_EQ(machine.ports.polled.size(), c.verdicts[3] == 'o' ? 1u : 0u);
-  if (opened) EXPECT_EQ(machine.ports.opened.front(), 7);
+  if (opened) {
+    EXPECT_EQ(machine.ports.opened.front(), 7);
+  }
   EXPECT_EQ(machine.inventory.listsOpened, machine.inventory.listsClosed);
   EXPECT_EQ(machine.inventory.keysOpened, machine.inventory.keysClosed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, WindowsDoctor, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(WindowsDoctorLegacy, ReadsThePortFromThe9xFamilysDriverKeys) {
   FakeMachine machine;

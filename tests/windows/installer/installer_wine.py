@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""The Windows installer under Wine: a silent install for the current user, what it put
-where, an update file opened through the file type, an upgrade over itself, and a silent
-uninstall that leaves nothing it added (and keeps the user's remembered folder).
+"""The Windows installer under Wine, in a fresh prefix: a silent install for the current
+user, what it put where, korvane-update from a new command prompt, an upgrade over
+itself, and a silent uninstall that leaves nothing it added and keeps the user's
+remembered folder; then the same for all users, where an update file is also opened
+through the file type (`start`, the shell's association) and must reach the window.
+
+Wine's shell reads file types from the machine's classes only, not the user's (Windows
+merges the two), so the association is followed for the all-users installation.
 
 Usage: installer_wine.py --wine LOADER --installer SETUP.EXE --version X.Y.Z --update-file TP
-WINEPREFIX must name a booted prefix and DISPLAY an X display.
+DISPLAY must name an X display; WINESERVER may name Wine's server (as scripts/test-windows.sh
+sets it). The prefix is made here, booted once, and removed at the end.
 """
 import argparse
 import os
@@ -16,47 +22,111 @@ import time
 import unittest
 
 APP = 'Korvane Charger Update'
-SETTINGS = r'HKCU\Software\Korvane\Charger Update'
-UNINSTALL = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\KorvaneChargerUpdate'
-CLASSES = r'HKCU\Software\Classes'
+SETTINGS = r'Software\Korvane\Charger Update'
+UNINSTALL = r'Software\Microsoft\Windows\CurrentVersion\Uninstall\KorvaneChargerUpdate'
 FILE_TYPE = 'Korvane.ChargerUpdateFile'
+USER_PATH_KEY = r'HKEY_CURRENT_USER\Environment'
+SYSTEM_PATH_KEY = r'HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager\Environment'
 FILES = ('KorvaneChargerUpdate.exe', 'korvane-update.exe', 'README.txt', 'uninstall.exe')
 ARGS = None
+PREFIX = None
+
+
+def wine_env():
+    # No menu entries or file associations of the Linux desktop made from the shortcuts,
+    # and no runtime installers at the boot.
+    return dict(os.environ, WINEPREFIX=PREFIX, WINEARCH='win64', WINEDEBUG='-all',
+                WINEDLLOVERRIDES='winemenubuilder.exe=d;mscoree,mshtml=')
 
 
 def wine(*args, timeout=120, check=True):
-    # No menu entries or file associations of the Linux desktop made from the shortcuts.
-    env = dict(os.environ, WINEDLLOVERRIDES='winemenubuilder.exe=d')
-    result = subprocess.run([ARGS.wine] + list(args), capture_output=True, timeout=timeout, env=env)
+    """A Windows program run to its end. Its output goes through files: programs it starts
+    that stay (the desktop, services, the window) would hold pipes open."""
+    began = time.monotonic()
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run([ARGS.wine] + list(args), stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=err, timeout=timeout, env=wine_env()).returncode
+        out.seek(0)
+        err.seek(0)
+        result = subprocess.CompletedProcess(args, code, out.read(), err.read())
+    if os.environ.get('KORVANE_TIMING'):
+        print('%.1fs wine %s' % (time.monotonic() - began, ' '.join(args)), file=sys.stderr)
     if check and result.returncode != 0:
         raise AssertionError('wine %s: exit %d\n%s' % (' '.join(args), result.returncode,
                                                       result.stderr.decode(errors='replace')))
     return result
 
 
-def reg_value(key, name=None):
-    """The value's data as reg.exe prints it, or None when it is not there."""
-    result = wine('reg', 'query', key, *(['/v', name] if name else ['/ve']), check=False)
-    if result.returncode != 0:
-        return None
-    for line in result.stdout.decode(errors='replace').splitlines():
-        fields = line.strip().split(None, 2)
-        if len(fields) >= 2 and fields[1].startswith('REG_'):
-            return fields[2] if len(fields) == 3 else ''
-    return None
+def parse_reg_export(text):
+    """{key path (lower case): {value name (lower case, '' the default): data}} of a
+    `reg export` file; strings and expandable strings as text, dwords as ints."""
+    keys, current, pending = {}, None, ''
+    for raw in text.splitlines():
+        line = pending + raw.strip()
+        pending = ''
+        if line.endswith('\\') and '=hex' in line:
+            pending = line[:-1]
+            continue
+        if line.startswith('[') and line.endswith(']'):
+            current = keys.setdefault(line[1:-1].lower(), {})
+        elif current is not None and '=' in line:
+            if line.startswith('@='):
+                name, data = '', line[2:]
+            elif line.startswith('"'):
+                end = line.index('"=', 1)
+                name, data = line[1:end].replace('\\\\', '\\'), line[end + 2:]
+            else:
+                continue
+            if data.startswith('"'):
+                value = data[1:-1].replace('\\"', '"').replace('\\\\', '\\')
+            elif data.startswith('dword:'):
+                value = int(data[6:], 16)
+            elif data.startswith('hex(2):'):
+                raw_bytes = bytes(int(b, 16) for b in data[7:].replace(' ', '').split(',') if b)
+                value = raw_bytes.decode('utf-16-le').rstrip('\0')
+            else:
+                value = data
+            current[name.lower()] = value
+    return keys
 
 
-def key_exists(key):
-    return wine('reg', 'query', key, check=False).returncode == 0
+class Registry:
+    """One look at the keys the installer writes under `root` (HKEY_CURRENT_USER or
+    HKEY_LOCAL_MACHINE), or at the one key `root` names."""
+
+    def __init__(self, work, root):
+        if root in ('HKEY_CURRENT_USER', 'HKEY_LOCAL_MACHINE'):
+            parts = [root + '\\' + key for key in (
+                SETTINGS, UNINSTALL, r'Software\Classes\.tp', r'Software\Classes' + '\\' + FILE_TYPE)]
+        else:
+            parts = [root]
+        self.keys = {}
+        out = os.path.join(work, 'export.reg')
+        for part in parts:
+            if os.path.exists(out):
+                os.unlink(out)
+            if wine('reg', 'export', part, windows_path(out), '/y', check=False).returncode == 0:
+                with open(out, 'rb') as f:
+                    self.keys.update(parse_reg_export(f.read().decode('utf-16')))
+
+    def value(self, key, name=''):
+        return self.keys.get(key.lower(), {}).get(name.lower())
+
+    def has(self, key):
+        return key.lower() in self.keys
 
 
-def unix_path(windows_path):
-    return wine('winepath', '-u', windows_path).stdout.decode().strip()
+def windows_path(unix):
+    return 'Z:' + unix.replace('/', '\\')
 
 
-def shell_folder(variable):
-    out = wine('cmd', '/c', 'echo', '%' + variable + '%').stdout.decode(errors='replace')
-    return out.strip()
+def unix_path(windows):
+    """Where a C: or Z: path of the prefix is on this machine."""
+    drive, rest = windows[:3].upper(), windows[3:].replace('\\', '/')
+    if drive == 'Z:\\':
+        return '/' + rest
+    assert drive == 'C:\\', windows
+    return os.path.join(PREFIX, 'drive_c', rest)
 
 
 def wait_for(what, probe, timeout=60):
@@ -70,95 +140,141 @@ def wait_for(what, probe, timeout=60):
 class InstallerOnWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        global PREFIX
         cls.work = tempfile.mkdtemp(prefix='korvane-installer.')
-        cls.path_before = reg_value(r'HKCU\Environment', 'Path')
-        cls.remembered_before = reg_value(SETTINGS, 'FileDialogFolder')
-        # A folder the window remembered before the install, which the uninstall keeps.
-        wine('reg', 'add', SETTINGS, '/v', 'FileDialogFolder', '/t', 'REG_SZ', '/d', 'C:\\', '/f')
-        wine(ARGS.installer, '/S')
-        cls.folder = reg_value(SETTINGS, 'InstallFolder')
-        cls.start_menu = os.path.join(unix_path(shell_folder('APPDATA')),
-                                      'Microsoft', 'Windows', 'Start Menu', 'Programs', APP + '.lnk')
-        cls.desktop = os.path.join(unix_path(shell_folder('USERPROFILE')), 'Desktop', APP + '.lnk')
+        PREFIX = os.path.join(cls.work, 'prefix')
+        os.mkdir(PREFIX)
+        # A server that stays up between the many short programs run here.
+        subprocess.run([os.environ.get('WINESERVER', 'wineserver'), '-p'], env=wine_env(), check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wine('wineboot', '-i', timeout=300)
+        # Where the shell's folders are, read once through a command prompt.
+        out = wine('cmd', '/c', 'echo', '%LOCALAPPDATA%;%APPDATA%;%USERPROFILE%;%ProgramW6432%;'
+                   '%ALLUSERSPROFILE%').stdout.decode().strip()
+        cls.local, cls.appdata, cls.profile, cls.program_files, cls.all_users = out.split(';')
+        cls.user_path = cls.paths()
+        # A folder the window remembered before, which the uninstall keeps.
+        wine('reg', 'add', 'HKCU\\' + SETTINGS, '/v', 'FileDialogFolder', '/t', 'REG_SZ',
+             '/d', 'C:\\', '/f')
 
     @classmethod
     def tearDownClass(cls):
         wine('taskkill', '/f', '/im', 'KorvaneChargerUpdate.exe', check=False)
-        # The prefix serves the other tests: the remembered folder as it was.
-        if cls.remembered_before is None:
-            wine('reg', 'delete', SETTINGS, '/v', 'FileDialogFolder', '/f', check=False)
-        else:
-            wine('reg', 'add', SETTINGS, '/v', 'FileDialogFolder', '/t', 'REG_SZ',
-                 '/d', cls.remembered_before, '/f')
+        server = os.environ.get('WINESERVER', 'wineserver')
+        subprocess.run([server, '-k'], env=wine_env(), check=False, timeout=30)
+        subprocess.run([server, '-w'], env=wine_env(), check=False, timeout=30)
         shutil.rmtree(cls.work, ignore_errors=True)
 
-    def installed(self, name=''):
-        return os.path.join(unix_path(self.folder), name)
+    @classmethod
+    def paths(cls):
+        user = Registry(cls.work, USER_PATH_KEY).value(USER_PATH_KEY, 'Path')
+        system = Registry(cls.work, SYSTEM_PATH_KEY).value(SYSTEM_PATH_KEY, 'Path')
+        return user, system
 
-    def test_1_files_shortcuts_type_and_entry(self):
-        self.assertIsNotNone(self.folder)
-        local = shell_folder('LOCALAPPDATA')
-        self.assertEqual(self.folder.lower(), (local + '\\Programs\\' + APP).lower())
+    def unix(self, windows):
+        return unix_path(windows)
+
+    def uninstall(self, registry, root):
+        command = registry.value(root + '\\' + UNINSTALL, 'QuietUninstallString')
+        self.assertIsNotNone(command)
+        uninstaller = command.split('"')[1]
+        folder = self.unix(uninstaller.rsplit('\\', 1)[0])
+        wine(uninstaller, *command.split('"')[2].split())
+        # The uninstaller runs from a copy of itself and returns at once.
+        wait_for('the uninstall', lambda: not os.path.exists(folder), timeout=90)
+
+    def check_installed(self, registry, root, folder, start_menu, desktop, mode):
+        self.assertEqual(registry.value(root + '\\' + SETTINGS, 'InstallFolder'), folder)
         for name in FILES:
-            self.assertTrue(os.path.isfile(self.installed(name)), name)
-        self.assertTrue(os.path.isfile(self.start_menu), self.start_menu)
-        self.assertTrue(os.path.isfile(self.desktop), self.desktop)
+            self.assertTrue(os.path.isfile(os.path.join(self.unix(folder), name)), name)
+        for shortcut in (start_menu, desktop):
+            self.assertTrue(os.path.isfile(self.unix(shortcut)), shortcut)
 
-        self.assertEqual(reg_value(CLASSES + r'\.tp'), FILE_TYPE)
-        self.assertEqual(reg_value(CLASSES + '\\' + FILE_TYPE), 'Korvane charger update file')
-        exe = self.folder + '\\KorvaneChargerUpdate.exe'
-        self.assertEqual(reg_value(CLASSES + '\\' + FILE_TYPE + r'\DefaultIcon'), exe + ',0')
-        self.assertEqual(reg_value(CLASSES + '\\' + FILE_TYPE + r'\shell\open\command'),
+        classes = root + r'\Software\Classes'
+        exe = folder + '\\KorvaneChargerUpdate.exe'
+        self.assertEqual(registry.value(classes + r'\.tp'), FILE_TYPE)
+        self.assertEqual(registry.value(classes + '\\' + FILE_TYPE), 'Korvane charger update file')
+        self.assertEqual(registry.value(classes + '\\' + FILE_TYPE + r'\DefaultIcon'), exe + ',0')
+        self.assertEqual(registry.value(classes + '\\' + FILE_TYPE + r'\shell\open\command'),
                          '"%s" "%%1"' % exe)
 
-        self.assertEqual(reg_value(UNINSTALL, 'DisplayName'), APP)
-        self.assertEqual(reg_value(UNINSTALL, 'DisplayVersion'), ARGS.version)
-        self.assertEqual(reg_value(UNINSTALL, 'Publisher'), 'Korvane')
-        self.assertEqual(reg_value(UNINSTALL, 'DisplayIcon'), exe + ',0')
-        self.assertGreater(int(reg_value(UNINSTALL, 'EstimatedSize'), 16), 0)
-        self.assertEqual(reg_value(UNINSTALL, 'QuietUninstallString'),
-                         '"%s\\uninstall.exe" /CurrentUser /S' % self.folder)
+        entry = root + '\\' + UNINSTALL
+        self.assertEqual(registry.value(entry, 'DisplayName'), APP)
+        self.assertEqual(registry.value(entry, 'DisplayVersion'), ARGS.version)
+        self.assertEqual(registry.value(entry, 'Publisher'), 'Korvane')
+        self.assertEqual(registry.value(entry, 'DisplayIcon'), exe + ',0')
+        self.assertGreater(registry.value(entry, 'EstimatedSize'), 0)
+        self.assertEqual(registry.value(entry, 'UninstallString'),
+                         '"%s\\uninstall.exe" /%s' % (folder, mode))
+        self.assertEqual(registry.value(entry, 'QuietUninstallString'),
+                         '"%s\\uninstall.exe" /%s /S' % (folder, mode))
 
-    def test_2_command_prompt_finds_the_updater(self):
-        # A new command prompt, in a folder of its own: found through the Path.
+    def check_removed(self, registry, root, folder, start_menu, desktop):
+        self.assertFalse(os.path.exists(self.unix(folder)))
+        for shortcut in (start_menu, desktop):
+            self.assertFalse(os.path.exists(self.unix(shortcut)), shortcut)
+        self.assertFalse(registry.has(root + r'\Software\Classes\.tp'))
+        self.assertFalse(registry.has(root + r'\Software\Classes' + '\\' + FILE_TYPE))
+        self.assertFalse(registry.has(root + '\\' + UNINSTALL))
+        self.assertIsNone(registry.value(root + '\\' + SETTINGS, 'InstallFolder'))
+        self.assertEqual(self.paths(), self.user_path)
+
+    def test_1_for_the_current_user(self):
+        folder = self.local + '\\Programs\\' + APP
+        start_menu = self.appdata + r'\Microsoft\Windows\Start Menu\Programs\%s.lnk' % APP
+        desktop = self.profile + '\\Desktop\\%s.lnk' % APP
+        wine(ARGS.installer, '/S')
+        self.check_installed(Registry(self.work, 'HKEY_CURRENT_USER'), 'HKEY_CURRENT_USER', folder, start_menu,
+                             desktop, 'CurrentUser')
+
+        # A new command prompt, in a folder of its own, finds the updater through the Path.
         result = wine('cmd', '/c', 'cd', '/d', 'C:\\', '&', 'korvane-update', '--version')
         self.assertEqual(result.stdout.decode().strip(), 'korvane-update ' + ARGS.version)
 
-    def test_3_update_file_opens_in_the_window_through_its_type(self):
-        folder = os.path.join(self.work, 'opened')
-        os.mkdir(folder)
-        shutil.copy(ARGS.update_file, os.path.join(folder, 'update.tp'))
-        windows_folder = wine('winepath', '-w', folder).stdout.decode().strip()
-        # start goes through the shell's association, as a double click does.
-        wine('cmd', '/c', 'start', '""', windows_folder + '\\update.tp')
-        # The window took the file as from its file dialog: it remembers its folder.
-        wait_for('the window to take the file',
-                 lambda: (reg_value(SETTINGS, 'FileDialogFolder') or '').rstrip('\\').lower()
-                 == windows_folder.rstrip('\\').lower(), timeout=60)
-        wine('taskkill', '/f', '/im', 'KorvaneChargerUpdate.exe', check=False)
-
-    def test_4_upgrade_over_itself(self):
+        # A newer installer (here: the same one) over it: in place, the Path entry once.
         wine(ARGS.installer, '/S')
-        self.assertEqual(reg_value(SETTINGS, 'InstallFolder'), self.folder)
-        for name in FILES:
-            self.assertTrue(os.path.isfile(self.installed(name)), name)
-        path = reg_value(r'HKCU\Environment', 'Path') or ''
-        self.assertEqual([p.lower() for p in path.split(';')].count(self.folder.lower()), 1, path)
+        registry = Registry(self.work, 'HKEY_CURRENT_USER')
+        self.check_installed(registry, 'HKEY_CURRENT_USER', folder, start_menu, desktop,
+                             'CurrentUser')
+        user_path = self.paths()[0]
+        self.assertEqual([p.lower() for p in user_path.split(';')].count(folder.lower()), 1,
+                         user_path)
 
-    def test_5_silent_uninstall_removes_what_it_added(self):
-        command = reg_value(UNINSTALL, 'QuietUninstallString')
-        uninstaller = command.split('"')[1]
-        wine(uninstaller, *command.split('"')[2].split())
-        # The uninstaller runs from a copy of itself and returns at once.
-        wait_for('the uninstall', lambda: not os.path.exists(self.installed()), timeout=90)
-        self.assertFalse(os.path.exists(self.start_menu))
-        self.assertFalse(os.path.exists(self.desktop))
-        self.assertFalse(key_exists(CLASSES + r'\.tp'))
-        self.assertFalse(key_exists(CLASSES + '\\' + FILE_TYPE))
-        self.assertFalse(key_exists(UNINSTALL))
-        self.assertEqual(reg_value(r'HKCU\Environment', 'Path'), self.path_before)
-        self.assertIsNone(reg_value(SETTINGS, 'InstallFolder'))
-        self.assertIsNotNone(reg_value(SETTINGS, 'FileDialogFolder'), 'the remembered folder')
+        self.uninstall(registry, 'HKEY_CURRENT_USER')
+        registry = Registry(self.work, 'HKEY_CURRENT_USER')
+        self.check_removed(registry, 'HKEY_CURRENT_USER', folder, start_menu, desktop)
+        self.assertEqual(registry.value('HKEY_CURRENT_USER\\' + SETTINGS, 'FileDialogFolder'), 'C:\\',
+                         'the remembered folder')
+
+    def test_2_for_all_users_with_an_update_file_opened_through_its_type(self):
+        folder = self.program_files + '\\' + APP
+        start_menu = self.all_users + r'\Microsoft\Windows\Start Menu\Programs\%s.lnk' % APP
+        desktop = self.profile.rsplit('\\', 1)[0] + '\\Public\\Desktop\\%s.lnk' % APP
+        wine(ARGS.installer, '/S', '/AllUsers')
+        registry = Registry(self.work, 'HKEY_LOCAL_MACHINE')
+        self.check_installed(registry, 'HKEY_LOCAL_MACHINE', folder, start_menu, desktop, 'AllUsers')
+        system_path = self.paths()[1]
+        self.assertIn(folder.lower(), [p.lower() for p in system_path.split(';')], system_path)
+
+        opened = os.path.join(self.work, 'opened')
+        os.mkdir(opened)
+        shutil.copy(ARGS.update_file, os.path.join(opened, 'update.tp'))
+        windows_folder = windows_path(opened)
+        # start goes through the shell's association, as a double click does.
+        wine('cmd', '/c', 'start', windows_folder + '\\update.tp')
+        # The window took the file as from its file dialog: it remembers the file's folder.
+        wait_for('the window to take the file',
+                 lambda: (Registry(self.work, 'HKEY_CURRENT_USER\\' + SETTINGS).value(
+                     'HKEY_CURRENT_USER\\' + SETTINGS, 'FileDialogFolder') or '').rstrip('\\').lower()
+                 == windows_folder.rstrip('\\').lower())
+        wine('taskkill', '/f', '/im', 'KorvaneChargerUpdate.exe', check=False)
+        wait_for('the window to end',
+                 lambda: 'KorvaneChargerUpdate.exe' not in wine('tasklist').stdout.decode(errors='replace'),
+                 timeout=30)
+
+        self.uninstall(registry, 'HKEY_LOCAL_MACHINE')
+        self.check_removed(Registry(self.work, 'HKEY_LOCAL_MACHINE'), 'HKEY_LOCAL_MACHINE', folder,
+                           start_menu, desktop)
 
 
 def main():
