@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Windows installer under Wine, in a fresh prefix: a silent install for the current
-user, what it put where, korvane-update from a new command prompt, an upgrade over
-itself, and a silent uninstall that leaves nothing it added and keeps the user's
+user, what it put where, korvane-update from a new command prompt, an upgrade refused
+while the program runs and then made over it, and a silent uninstall that leaves nothing it added and keeps the user's
 remembered folder; then the same for all users, where an update file is also opened
 through the file type (`start`, the shell's association) and must reach the window.
 
@@ -9,8 +9,8 @@ Wine's shell reads file types from the machine's classes only, not the user's (W
 merges the two), so the association is followed for the all-users installation.
 
 Usage: installer_wine.py --wine LOADER --installer SETUP.EXE --version X.Y.Z --update-file TP
-DISPLAY must name an X display; WINESERVER may name Wine's server (as scripts/test-windows.sh
-sets it). The prefix is made here, booted once, and removed at the end.
+WINESERVER may name Wine's server (as scripts/test-windows.sh sets it). The prefix and an
+X display (Xvfb) are made here for this test alone, and removed at the end.
 """
 import argparse
 import os
@@ -30,12 +30,13 @@ SYSTEM_PATH_KEY = r'HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session 
 FILES = ('KorvaneChargerUpdate.exe', 'korvane-update.exe', 'README.txt', 'uninstall.exe')
 ARGS = None
 PREFIX = None
+DISPLAY = None  # a display of its own: the windows of other tests are not taken for ours
 
 
 def wine_env():
     # No menu entries or file associations of the Linux desktop made from the shortcuts,
     # and no runtime installers at the boot.
-    return dict(os.environ, WINEPREFIX=PREFIX, WINEARCH='win64', WINEDEBUG='-all',
+    return dict(os.environ, WINEPREFIX=PREFIX, WINEARCH='win64', WINEDEBUG='-all', DISPLAY=DISPLAY,
                 WINEDLLOVERRIDES='winemenubuilder.exe=d;mscoree,mshtml=')
 
 
@@ -129,6 +130,12 @@ def unix_path(windows):
     return os.path.join(PREFIX, 'drive_c', rest)
 
 
+def window_shown():
+    """Whether the program's window is on the display (Wine's tasklist lists nothing)."""
+    return subprocess.run(['xdotool', 'search', '--name', '^Korvane Charger Update'],
+                          capture_output=True, env=wine_env()).returncode == 0
+
+
 def wait_for(what, probe, timeout=60):
     deadline = time.monotonic() + timeout
     while not probe():
@@ -140,8 +147,15 @@ def wait_for(what, probe, timeout=60):
 class InstallerOnWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        global PREFIX
+        global PREFIX, DISPLAY
         cls.work = tempfile.mkdtemp(prefix='korvane-installer.')
+        read_end, write_end = os.pipe()
+        cls.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1024x768x24',
+                                     '-nolisten', 'tcp'], pass_fds=(write_end,),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            DISPLAY = ':' + display.readline().strip()
         PREFIX = os.path.join(cls.work, 'prefix')
         os.mkdir(PREFIX)
         # A server that stays up between the many short programs run here.
@@ -163,6 +177,8 @@ class InstallerOnWine(unittest.TestCase):
         server = os.environ.get('WINESERVER', 'wineserver')
         subprocess.run([server, '-k'], env=wine_env(), check=False, timeout=30)
         subprocess.run([server, '-w'], env=wine_env(), check=False, timeout=30)
+        cls.xvfb.terminate()
+        cls.xvfb.wait(10)
         shutil.rmtree(cls.work, ignore_errors=True)
 
     @classmethod
@@ -231,7 +247,18 @@ class InstallerOnWine(unittest.TestCase):
         result = wine('cmd', '/c', 'cd', '/d', 'C:\\', '&', 'korvane-update', '--version')
         self.assertEqual(result.stdout.decode().strip(), 'korvane-update ' + ARGS.version)
 
-        # A newer installer (here: the same one) over it: in place, the Path entry once.
+        # Over the running program, the installer says so and (silent) gives up; closed,
+        # a newer installer (here: the same one) replaces it in place.
+        window = subprocess.Popen([ARGS.wine, folder + '\\KorvaneChargerUpdate.exe'], env=wine_env(),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            wait_for('the window', window_shown, timeout=30)
+            self.assertEqual(wine(ARGS.installer, '/S', check=False).returncode, 2)
+        finally:
+            wine('taskkill', '/f', '/im', 'KorvaneChargerUpdate.exe', check=False)
+            window.wait(30)
+            wait_for('the window to end', lambda: not window_shown(), timeout=30)
         wine(ARGS.installer, '/S')
         registry = Registry(self.work, 'HKEY_CURRENT_USER')
         self.check_installed(registry, 'HKEY_CURRENT_USER', folder, start_menu, desktop,
@@ -268,9 +295,7 @@ class InstallerOnWine(unittest.TestCase):
                      'HKEY_CURRENT_USER\\' + SETTINGS, 'FileDialogFolder') or '').rstrip('\\').lower()
                  == windows_folder.rstrip('\\').lower())
         wine('taskkill', '/f', '/im', 'KorvaneChargerUpdate.exe', check=False)
-        wait_for('the window to end',
-                 lambda: 'KorvaneChargerUpdate.exe' not in wine('tasklist').stdout.decode(errors='replace'),
-                 timeout=30)
+        wait_for('the window to end', lambda: not window_shown(), timeout=30)
 
         self.uninstall(registry, 'HKEY_LOCAL_MACHINE')
         self.check_removed(Registry(self.work, 'HKEY_LOCAL_MACHINE'), 'HKEY_LOCAL_MACHINE', folder,
