@@ -30,8 +30,9 @@ bool HasFix(const Finding& f) {
 }
 
 long Problems(const std::vector<Finding>& findings) {
-  return std::count_if(findings.begin(), findings.end(),
-                       [](const Finding& f) { return f.verdict == Verdict::Problem; });
+  // long is 32 bits on Windows, where this report is shown too.
+  return static_cast<long>(std::count_if(
+      findings.begin(), findings.end(), [](const Finding& f) { return f.verdict == Verdict::Problem; }));
 }
 
 }  // namespace
