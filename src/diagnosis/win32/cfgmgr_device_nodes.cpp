@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "link/win32/wide_text.h"
+#include "util/wide_text.h"
 
 namespace korvane {
 

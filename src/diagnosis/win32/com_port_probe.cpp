@@ -4,7 +4,7 @@
 
 #include "diagnosis/win32/charger_status_poll.h"
 #include "link/usb_uart.h"
-#include "link/win32/wide_text.h"
+#include "util/wide_text.h"
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_serial_device.h"
 

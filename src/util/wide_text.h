@@ -1,6 +1,7 @@
 // The core's UTF-16 texts as the wide strings the Windows calls take, terminated, and
 // back. wchar_t is 16 bits on Windows, so the code units pass unchanged. The link's
-// backends and the Win32 shell both use these.
+// backends, the diagnosis and the Win32 shell all use these; only Windows builds
+// include it.
 #pragma once
 
 #include <string>
