@@ -14,7 +14,7 @@
 #include "korvane_version.h"
 #include "ui/console/charger_session.h"
 #ifndef _WIN32
-#include "ui/console/doctor_command.h"
+#include "diagnosis/doctor_command.h"
 #endif
 #include "ui/console/exit_codes.h"
 #include "ui/console/flash_all_command.h"

@@ -1,7 +1,7 @@
-#include "link/posix/explained_serial_device.h"
+#include "diagnosis/explained_serial_device.h"
 
 #include "link/posix/com_port_path.h"
-#include "link/posix/port_findings.h"
+#include "diagnosis/port_findings.h"
 #include "util/utf.h"
 
 namespace korvane {

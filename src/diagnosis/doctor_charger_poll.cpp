@@ -1,4 +1,4 @@
-#include "ui/console/doctor_charger_poll.h"
+#include "diagnosis/doctor_charger_poll.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // The Linux port that explains a refusal: the cause and its fix in one message per cause,
 // however many ticks the refusal lasts; told again once the port has worked in between;
 // nothing said for a bridge that has gone or for no bridge at all.
-#include "link/posix/explained_serial_device.h"
+#include "diagnosis/explained_serial_device.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
-#include "ui/console/doctor_command.h"
+#include "diagnosis/doctor_command.h"
 
 #include <string>
 
 #include "korvane_version.h"
 #include "link/posix/device_entries.h"
-#include "ui/console/doctor_checks.h"
-#include "ui/console/doctor_report.h"
+#include "diagnosis/doctor_checks.h"
+#include "diagnosis/doctor_report.h"
 #include "ui/console/exit_codes.h"
-#include "ui/console/udev_rule_text.h"
+#include "diagnosis/udev_rule_text.h"
 
 namespace korvane {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "link/message_sink.h"
-#include "link/posix/machine_view.h"
+#include "diagnosis/machine_view.h"
 #include "link/port_table.h"
 #include "link/serial_device.h"
 
