@@ -1,64 +1,58 @@
 #include "diagnosis/doctor_charger_poll.h"
 
-#include <optional>
+#include <string_view>
 
+#include "link/message_sink.h"
+#include "link/port_discovery.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
+#include "link/posix/single_port_inventory.h"
 #include "link/usb_uart.h"
 #include "protocol/charger_messages.h"
+#include "protocol/status_exchanges.h"
 
 namespace korvane {
 namespace {
 
-// The one node to poll, as COM1.
-class OneNode final : public PortTable {
+// Discovery's boxes have no one to read them here; an inventory of the one node always
+// lists it.
+class Unshown final : public MessageSink {
  public:
-  explicit OneNode(PortNode node) : node_(std::move(node)) {}
-  std::optional<PortNode> DevicePathFor(int number) override {
-    return number == 1 ? std::optional<PortNode>(node_) : std::nullopt;
-  }
-
- private:
-  PortNode node_;
+  void ShowMessage(std::u16string_view) override {}
 };
 
 }  // namespace
 
 StatusPollResult PollChargerStatus(const PortNode& node) {
-  OneNode table(node);
-  PosixSerialDevice device(table);
+  SinglePortInventory inventory(node);
+  PosixSerialDevice device(inventory);
   PosixClock clock;
-  const PortHandle port = device.Open(PortPath(1));
+  Unshown unshown;
+  PortDiscovery discovery(inventory, unshown);
+  UsbUart uart(device, clock, discovery);
   StatusPollResult result;
-  if (port == kInvalidPort) {
-    result.outcome = StatusPollResult::Outcome::CannotOpen;
-    return result;
-  }
+  // The link sets the line speed when it opens the port, so each speed is a new opening,
+  // as when the monitor switches speed on a silent line.
   for (const std::int32_t baud : {kFastBaud, kSlowBaud}) {
-    LineSettings settings;
-    if (!device.GetSettings(port, settings)) break;
-    settings.baudRate = static_cast<std::uint32_t>(baud);
-    settings.byteSize = 8;
-    settings.parity = kNoParity;
-    settings.stopBits = kOneStopBit;
-    // The same pauses around the change of speed as the link's own.
-    clock.Sleep(kSettlePauseMs);
-    if (!device.SetSettings(port, settings)) continue;
-    clock.Sleep(kSettlePauseMs);
-    device.Purge(port, kPurgeAll);
-    const std::uint8_t command = kStatusPoll.command;
-    if (!device.Write(port, &command, 1, WriteStyle::Overlapped).finished) continue;
-    std::vector<std::uint8_t> reply(kStatusPoll.replyLength);
-    const Transfer read =
-        device.Read(port, reply.data(), kStatusPoll.replyLength, kStatusPoll.timeoutMs);
-    if (!read.finished || read.count != kStatusPoll.replyLength) continue;
+    uart.baudRate = baud;
+    uart.Connect();
+    if (uart.portOpen == 0) {
+      // Refused, or taken by another program after the first speed found no one.
+      if (result.reply.empty()) result.outcome = StatusPollResult::Outcome::CannotOpen;
+      break;
+    }
+    const StatusReply reply = PollStatus(uart);
+    const bool whole = reply != StatusReply::NotWritten && uart.bytesRead == kStatusPoll.replyLength;
+    uart.Close();
+    if (!whole) continue;
     result.baud = baud;
-    result.reply = reply;
-    result.outcome = IsReadyReply(reply[0]) ? StatusPollResult::Outcome::Ready
-                                            : StatusPollResult::Outcome::NotReady;
-    if (result.outcome == StatusPollResult::Outcome::Ready) break;
+    result.reply.assign(uart.rxBuffer.begin(), uart.rxBuffer.begin() + kStatusPoll.replyLength);
+    if (reply == StatusReply::Ready) {
+      result.outcome = StatusPollResult::Outcome::Ready;
+      break;
+    }
+    result.outcome = StatusPollResult::Outcome::NotReady;
   }
-  device.Close(port);
   return result;
 }
 

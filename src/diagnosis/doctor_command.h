@@ -5,8 +5,13 @@
 
 namespace korvane {
 
-// Runs every check and prints the findings; exit code 0 when nothing stops an update,
-// 1 otherwise.
+// Doctor's exit codes, as its help and the README give them: the command line's success
+// and failure codes, kept here because doctor lies below the console.
+inline constexpr int kDoctorNothingStops = 0;
+inline constexpr int kDoctorProblemFound = 1;
+
+// Runs every check and prints the findings; kDoctorProblemFound when anything stops an
+// update.
 int RunDoctor(bool json, std::FILE* out);
 
 // The project's udev rule, for installing it where doctor's fixes say.
