@@ -10,7 +10,7 @@
 #ifdef _WIN32
 #include "diagnosis/win32/windows_doctor.h"
 #else
-#include "ui/console/doctor_command.h"
+#include "diagnosis/doctor_command.h"
 #endif
 #include "ui/console/exit_codes.h"
 #include "ui/console/flash_command.h"

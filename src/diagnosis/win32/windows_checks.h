@@ -10,7 +10,7 @@
 #include "diagnosis/win32/device_nodes.h"
 #include "diagnosis/win32/port_probe.h"
 #include "link/device_inventory.h"
-#include "link/posix/machine_finding.h"
+#include "diagnosis/machine_finding.h"
 
 namespace korvane {
 

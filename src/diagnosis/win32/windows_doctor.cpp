@@ -7,7 +7,7 @@
 #include "diagnosis/win32/windows_checks.h"
 #include "korvane_version.h"
 #include "link/win32/win32_inventory.h"
-#include "ui/console/doctor_report.h"
+#include "diagnosis/doctor_report.h"
 #include "ui/console/exit_codes.h"
 
 namespace korvane {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "link/posix/explained_serial_device.h"
+#include "diagnosis/explained_serial_device.h"
 #include "link/posix/linux_inventory.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"

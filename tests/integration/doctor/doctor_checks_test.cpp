@@ -1,7 +1,7 @@
 // doctor's verdicts over machines laid out in a folder: each state a user's computer is
 // commonly in, with the finding and the fix doctor gives for it, and whether it says
 // that the update is stopped.
-#include "ui/console/doctor_checks.h"
+#include "diagnosis/doctor_checks.h"
 
 #include <gtest/gtest.h>
 #include <sys/xattr.h>

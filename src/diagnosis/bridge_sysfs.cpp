@@ -1,11 +1,11 @@
-#include "link/posix/bridge_sysfs.h"
+#include "diagnosis/bridge_sysfs.h"
 
 #include <algorithm>
 #include <fstream>
 #include <system_error>
 #include <vector>
 
-#include "link/posix/udev_database.h"
+#include "diagnosis/udev_database.h"
 
 namespace korvane {
 namespace {

@@ -1,12 +1,12 @@
-#include "link/posix/port_findings.h"
+#include "diagnosis/port_findings.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "link/posix/node_access.h"
-#include "link/posix/proc_scan.h"
-#include "link/posix/udev_rules.h"
+#include "diagnosis/node_access.h"
+#include "diagnosis/proc_scan.h"
+#include "diagnosis/udev_rules.h"
 #include "util/cat.h"
 
 namespace korvane {

@@ -1,4 +1,4 @@
-#include "ui/console/doctor_checks.h"
+#include "diagnosis/doctor_checks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,13 +6,13 @@
 #include <string>
 #include <system_error>
 
+#include "diagnosis/bridge_sysfs.h"
+#include "diagnosis/port_findings.h"
+#include "diagnosis/proc_scan.h"
+#include "diagnosis/udev_database.h"
+#include "diagnosis/udev_rules.h"
 #include "link/port_discovery.h"
-#include "link/posix/bridge_sysfs.h"
 #include "link/posix/device_entries.h"
-#include "link/posix/port_findings.h"
-#include "link/posix/proc_scan.h"
-#include "link/posix/udev_database.h"
-#include "link/posix/udev_rules.h"
 #include "link/posix/usb_sysfs.h"
 #include "util/cat.h"
 #include "util/utf.h"

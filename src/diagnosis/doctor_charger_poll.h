@@ -21,8 +21,9 @@ struct StatusPollResult {
   std::vector<std::uint8_t> reply;  // its bytes
 };
 
-// Opens the node as the updater does (exclusively), polls at 19200 baud and then at 1200,
-// and lets it go.
+// Opens the node through the link as the updater does (exclusively, with its settling
+// and purge), sends the protocol's status poll at 19200 baud and then at 1200, and lets
+// the port go.
 StatusPollResult PollChargerStatus(const PortNode& node);
 
 }  // namespace korvane

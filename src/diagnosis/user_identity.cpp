@@ -1,4 +1,4 @@
-#include "link/posix/user_identity.h"
+#include "diagnosis/user_identity.h"
 
 #include <pwd.h>
 #include <unistd.h>

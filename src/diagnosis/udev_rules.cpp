@@ -1,4 +1,4 @@
-#include "link/posix/udev_rules.h"
+#include "diagnosis/udev_rules.h"
 
 #include <fstream>
 #include <map>

@@ -1,7 +1,8 @@
 // The Linux port that explains a refusal: the cause and its fix in one message per cause,
 // however many ticks the refusal lasts; told again once the port has worked in between;
-// nothing said for a bridge that has gone or for no bridge at all.
-#include "link/posix/explained_serial_device.h"
+// nothing said for a bridge that has gone or for no bridge at all; a bridge plugged in
+// while the window runs explained at its first refusal.
+#include "diagnosis/explained_serial_device.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -100,20 +101,29 @@ TEST(ExplainedSerialDevice, NamesTheHolderOncePerCause) {
   EXPECT_EQ(messages.shown.size(), 2u);
 }
 
-TEST(ExplainedSerialDevice, NamesARefusedPermissionWithItsFix) {
-  TempDir machine;
-  std::filesystem::create_directories(machine / "dev");
-  const std::filesystem::path node = machine / "dev/ttyUSB0";
-  std::ofstream(node) << "";
-  ::chmod(node.c_str(), 0660);
-  ScriptedPort port;
-  OneNode nodes("/dev/ttyUSB0");
-  Messages messages;
+// Someone who is neither the owner nor in the group of this test's files.
+UserIdentity Stranger() {
   UserIdentity stranger;
   stranger.uid = ::geteuid() + 1000;
   stranger.gid = ::getegid() + 1000;
   stranger.name = "alice";
-  ExplainedSerialDevice device(port, nodes, MachineView{machine.path(), stranger});
+  return stranger;
+}
+
+// The bridge's node in a fixture machine, which the stranger may not open.
+void MakeNode(const std::filesystem::path& node) {
+  std::ofstream(node) << "";
+  ::chmod(node.c_str(), 0660);
+}
+
+TEST(ExplainedSerialDevice, NamesARefusedPermissionWithItsFix) {
+  TempDir machine;
+  std::filesystem::create_directories(machine / "dev");
+  MakeNode(machine / "dev/ttyUSB0");
+  ScriptedPort port;
+  OneNode nodes("/dev/ttyUSB0");
+  Messages messages;
+  ExplainedSerialDevice device(port, nodes, MachineView{machine.path(), Stranger()});
   device.SetMessages(&messages);
 
   EXPECT_EQ(Refusals(device, 5), 5);
@@ -135,6 +145,51 @@ TEST(ExplainedSerialDevice, SaysNothingWhenTheBridgeHasGoneOrWasNeverThere) {
   EXPECT_EQ(Refusals(device, 3, PortPath(-1)), 3);  // discovery found no bridge
   EXPECT_TRUE(messages.shown.empty());
 }
+
+// How the window's ticks go before the charger is plugged in: discovery finds no bridge,
+// or its port's node is not there yet.
+struct BeforeTheBridge {
+  const char* name;
+  std::u16string path;
+};
+
+void PrintTo(const BeforeTheBridge& row, std::ostream* os) { *os << row.name; }
+
+class ExplainedAfterPlugging : public ::testing::TestWithParam<BeforeTheBridge> {};
+
+TEST_P(ExplainedAfterPlugging, TheFirstRefusalOfTheBridgeIsExplained) {
+  TempDir machine;
+  std::filesystem::create_directories(machine / "dev");
+  const std::filesystem::path node = machine / "dev/ttyUSB0";
+  ScriptedPort port;
+  OneNode nodes("/dev/ttyUSB0");
+  Messages messages;
+  ExplainedSerialDevice device(port, nodes, MachineView{machine.path(), Stranger()});
+  device.SetMessages(&messages);
+
+  // A few seconds of ticks with no bridge: nothing to say, and no count of them either.
+  EXPECT_EQ(Refusals(device, 7, GetParam().path), 7);
+  EXPECT_TRUE(messages.shown.empty());
+
+  MakeNode(node);
+  EXPECT_EQ(Refusals(device, 1), 1);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].rfind("you (alice) cannot open /dev/ttyUSB0: it belongs to ", 0), 0u)
+      << messages.shown[0];
+
+  // Pulled and plugged in again with the same cause, and no open in between: still once.
+  std::filesystem::remove(node);
+  EXPECT_EQ(Refusals(device, 3), 3);
+  MakeNode(node);
+  EXPECT_EQ(Refusals(device, 25), 25);
+  EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, ExplainedAfterPlugging,
+    ::testing::Values(BeforeTheBridge{"NoBridgeFound", PortPath(kNoPort)},
+                      BeforeTheBridge{"NodeNotYetThere", PortPath(1)}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace korvane::testing

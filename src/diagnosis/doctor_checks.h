@@ -8,10 +8,10 @@
 #include <functional>
 #include <vector>
 
-#include "link/posix/machine_finding.h"
-#include "link/posix/machine_view.h"
+#include "diagnosis/doctor_charger_poll.h"
+#include "diagnosis/machine_finding.h"
+#include "diagnosis/machine_view.h"
 #include "link/port_table.h"
-#include "ui/console/doctor_charger_poll.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "link/posix/proc_scan.h"
+#include "diagnosis/proc_scan.h"
 
 #include <sys/stat.h>
 

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "diagnosis/machine_view.h"
 #include "link/message_sink.h"
-#include "link/posix/machine_view.h"
 #include "link/port_table.h"
 #include "link/serial_device.h"
 
@@ -43,14 +44,16 @@ class ExplainedSerialDevice final : public SerialDevice {
   bool IsLegacyFamily() override { return port_.IsLegacyFamily(); }
 
  private:
-  void Explain(const std::u16string& path);
+  // The bridge's node behind `path` when it is present on the machine.
+  std::optional<std::string> PresentNode(const std::u16string& path);
+  void Explain(const std::string& node);
 
   SerialDevice& port_;
   PortTable& nodes_;
   MachineView view_;
   MessageSink* messages_ = nullptr;
   std::set<std::string> shown_;  // the causes told since the port last opened
-  std::uint32_t refusals_ = 0;   // in a row
+  std::uint32_t refusals_ = 0;   // in a row, of a present bridge
 };
 
 }  // namespace korvane

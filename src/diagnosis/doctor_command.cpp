@@ -1,13 +1,13 @@
-#include "ui/console/doctor_command.h"
+#include "diagnosis/doctor_command.h"
 
 #include <string>
 
+#include "diagnosis/doctor_charger_poll.h"
+#include "diagnosis/doctor_checks.h"
+#include "diagnosis/doctor_report.h"
+#include "diagnosis/udev_rule_text.h"
 #include "korvane_version.h"
 #include "link/posix/device_entries.h"
-#include "ui/console/doctor_checks.h"
-#include "ui/console/doctor_report.h"
-#include "ui/console/exit_codes.h"
-#include "ui/console/udev_rule_text.h"
 
 namespace korvane {
 
@@ -19,12 +19,12 @@ int RunDoctor(bool json, std::FILE* out) {
   } else {
     PrintFindings(findings, out);
   }
-  return AnyProblem(findings) ? kExitFailed : kExitSuccess;
+  return AnyProblem(findings) ? kDoctorProblemFound : kDoctorNothingStops;
 }
 
 int PrintUdevRule(std::FILE* out) {
   std::fputs(kUdevRuleText, out);
-  return kExitSuccess;
+  return kDoctorNothingStops;
 }
 
 }  // namespace korvane

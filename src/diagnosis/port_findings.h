@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "link/posix/machine_finding.h"
-#include "link/posix/machine_view.h"
+#include "diagnosis/machine_finding.h"
+#include "diagnosis/machine_view.h"
 
 namespace korvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/posix/machine_finding.h"
+#include "diagnosis/machine_finding.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "link/posix/node_access.h"
+#include "diagnosis/node_access.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>

@@ -1,4 +1,4 @@
-#include "ui/console/doctor_report.h"
+#include "diagnosis/doctor_report.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

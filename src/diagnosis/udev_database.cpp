@@ -1,4 +1,4 @@
-#include "link/posix/udev_database.h"
+#include "diagnosis/udev_database.h"
 
 #include <fstream>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/posix/user_identity.h"
+#include "diagnosis/user_identity.h"
 
 namespace korvane {
 

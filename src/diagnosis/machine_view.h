@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "link/posix/user_identity.h"
+#include "diagnosis/user_identity.h"
 
 namespace korvane {
 
