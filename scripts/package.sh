@@ -5,6 +5,8 @@
 #     icon, the udev rule, the update file type, the manual pages;
 #   KorvaneChargerUpdate-<version>-win32.zip and its .sha256, from the 32-bit Windows
 #     build (build/win32): both programs and a read-me;
+#   KorvaneChargerUpdate-<version>-setup.exe and its .sha256: the installer of the same
+#     files (NSIS), from the same build;
 #   korvane-web-<version>.zip and its .sha256: the web page's static files (build/web/site),
 #     which any HTTPS host serves as they are.
 # A build folder that exists is reused as it is configured; a missing one is configured
@@ -41,9 +43,14 @@ if [ "$want" = zip ] || [ "$want" = all ]; then
     cmake -S . -B "$win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
       -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF
   fi
-  cmake --build "$win32" "${jobs[@]}" --target KorvaneChargerUpdate korvane-update
-  rm -f "$out"/KorvaneChargerUpdate-*.zip "$out"/KorvaneChargerUpdate-*.zip.sha256
+  cmake --build "$win32" "${jobs[@]}" --target KorvaneChargerUpdate korvane-update korvane_installer
+  rm -f "$out"/KorvaneChargerUpdate-*.zip "$out"/KorvaneChargerUpdate-*.zip.sha256 \
+    "$out"/KorvaneChargerUpdate-*-setup.exe "$out"/KorvaneChargerUpdate-*-setup.exe.sha256
   (cd "$win32" && cpack -G ZIP -B "$out")
+  setup=$(ls "$win32"/packaging/KorvaneChargerUpdate-*-setup.exe)
+  cp "$setup" "$out/"
+  # The checksum file in the form the zip's has: "<sha256>  <file name>".
+  (cd "$out" && sha256sum "$(basename "$setup")" >"$(basename "$setup").sha256")
 fi
 
 if [ "$want" = web ] || [ "$want" = all ]; then

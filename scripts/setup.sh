@@ -14,7 +14,7 @@ desktop=(qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagi
          libxcb-shape0 libxcb-xinerama0 libxcb-xkb1)
 # The Debian package and its checks (the Windows archive needs the windows set too).
 package=(dpkg-dev fakeroot file lintian desktop-file-utils shared-mime-info man-db zip unzip)
-windows=(mingw-w64 fonts-wine g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 python3
+windows=(mingw-w64 nsis fonts-wine g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 python3
          xvfb xauth imagemagick xdotool fonts-noto-cjk)
 
 # The web page: emscripten builds it, chromium runs its tests (driven by playwright-core

@@ -95,6 +95,15 @@ readme=$scratch/zip/$top/README.txt
 grep -q $'\r$' "$readme" || fail "the read-me has no Windows line ends"
 grep -q 'CP210x' "$readme" || fail "the read-me does not name the USB driver"
 grep -q 'korvane-update flash FILE.tp --all' "$readme" || fail "the read-me does not tell the command line"
+grep -q 'korvane-update doctor' "$readme" || fail "the read-me does not tell doctor"
+grep -q 'Get-FileHash' "$readme" || fail "the read-me does not tell how to check a download"
+
+# The Windows installer (tests/windows/installer runs one under Wine) and its checksum.
+setup=$packages/KorvaneChargerUpdate-$version-setup.exe
+[ -f "$setup" ] || fail "no installer $setup"
+(cd "$packages" && sha256sum -c "$(basename "$setup").sha256") || fail "the installer's checksum does not match"
+file "$setup" | grep -q 'PE32 executable (GUI) Intel 80386' ||
+  fail "not a 32-bit Windows installer: $(file "$setup")"
 
 # The web page's archive: the static files at its top, as a web host serves them.
 web=$packages/korvane-web-$version.zip

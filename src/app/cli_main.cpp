@@ -7,8 +7,10 @@
 
 #include "app/cli_platform.h"
 #include "korvane_version.h"
-#ifndef _WIN32
-#include "ui/console/doctor_command.h"
+#ifdef _WIN32
+#include "diagnosis/win32/windows_doctor.h"
+#else
+#include "diagnosis/doctor_command.h"
 #endif
 #include "ui/console/exit_codes.h"
 #include "ui/console/flash_command.h"
@@ -43,14 +45,14 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv, ConsolePlatform&
   CLI::App* const station = SetUpStation(app, stationArgs);
   InspectArguments inspectArgs;
   CLI::App* const inspect = SetUpInspect(app, inspectArgs);
-#ifndef _WIN32
   bool doctorJson = false;
-  bool printRule = false;
   CLI::App* const doctor = app.add_subcommand(
       "doctor", "Check this computer for what keeps an update from working, and say how to fix it");
   doctor->add_flag("--json", doctorJson, "Print the findings as one JSON object");
-  doctor->add_flag("--udev-rule", printRule, "Print the project's udev rule instead (its fixes install it)");
   doctor->footer("Exit codes: 0 nothing found stops an update, 1 something does.");
+#ifndef _WIN32
+  bool printRule = false;
+  doctor->add_flag("--udev-rule", printRule, "Print the project's udev rule instead (its fixes install it)");
 #endif
 
   // A word that names no command is named back, with the commands there are.
@@ -85,7 +87,9 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv, ConsolePlatform&
   if (*flash) return RunFlash(flashArgs, platform);
   if (*station) return RunStation(stationArgs, platform);
   if (*inspect) return RunInspect(inspectArgs, platform);
-#ifndef _WIN32
+#ifdef _WIN32
+  if (*doctor) return RunDoctor(doctorJson, stdout);
+#else
   if (*doctor) return printRule ? PrintUdevRule(stdout) : RunDoctor(doctorJson, stdout);
 #endif
   return kExitUsage;

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "diagnosis/explained_serial_device.h"
 #include "link/message_sink.h"
-#include "link/posix/explained_serial_device.h"
 #include "link/posix/linux_inventory.h"
 #include "link/posix/logind_inhibitor.h"
 #include "link/posix/posix_clock.h"

@@ -1,11 +1,14 @@
 // Start-up of KorvaneChargerUpdate.exe [FILE]: the application object makes the main window
 // with the Windows serial link, clock and device inventory, runs it modally and ends
-// the program when it closes. A file named on the command line (Explorer's "Open with")
+// the program when it closes; a port that does not open for a cause the user can fix is
+// explained in a box, as doctor words it. A file named on the command line (Explorer's "Open with")
 // is taken as if chosen in the window's file dialog.
 #include "ui/win32/windows_api.h"
 
 #include <commctrl.h>
 
+#include "diagnosis/win32/cfgmgr_device_nodes.h"
+#include "diagnosis/win32/explained_com_port.h"
 #include "link/win32/execution_state_inhibitor.h"
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_inventory.h"
@@ -31,9 +34,14 @@ class CKorvaneChargerApp {
     ExecutionStateInhibitor stayAwake;
     win32::Win32DialogHost host(instance);
     host.SetSleepInhibitor(&stayAwake);
-    Win32SerialDevice device;
+    Win32SerialDevice port;
     Win32Clock clock;
     Win32Inventory inventory;
+    // A port that does not open for a cause the user can fix is explained in a box.
+    CfgMgrDeviceNodes nodes;
+    ExplainedComPort device(port,
+                            RefusedPortExplainer({inventory, nodes, inventory.Records()}));
+    device.SetMessages(&host);
     CKorvaneChargerDlg window(host, device, clock, inventory);
     win32::MainDialog dialog{window, host};
     dialog.givenFiles = win32::CommandLineFiles(GetCommandLineW());

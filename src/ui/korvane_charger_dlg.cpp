@@ -1,5 +1,7 @@
 #include "ui/korvane_charger_dlg.h"
 
+#include "util/scoped_flag.h"
+
 namespace korvane {
 
 CKorvaneChargerDlg::CKorvaneChargerDlg(DialogHost& dialogHost, SerialDevice& device, Clock& clock,
@@ -34,10 +36,9 @@ void CKorvaneChargerDlg::OnTimer(std::uint32_t /*timerId: every tick is the moni
   // A tick that arrives inside one of this tick's own boxes (discovery's, the version
   // query's) is skipped: it would start a second discovery or poll under the first.
   if (tickRunning_) return;
-  tickRunning_ = true;
+  const ScopedFlag<bool> running(tickRunning_);
   uart.Connect();
   MonitorStep();
-  tickRunning_ = false;
 }
 
 }  // namespace korvane

@@ -135,8 +135,10 @@ class CKorvaneChargerDlg {
   bool ReadyForUpdate();
   UpdateOutcome RefuseFile();
   UpdateOutcome ConfirmAndInstall(const FirmwareImage& image);
-  UpdateOutcome FailUpdate(std::u16string_view message, const UpdateEnding& ending);
-  UpdateOutcome AbandonUpdate(const UpdateEnding& ending);
+  class AwakeHold;
+  UpdateOutcome FailUpdate(std::u16string_view message, const UpdateEnding& ending,
+                           AwakeHold& awake);
+  UpdateOutcome AbandonUpdate(const UpdateEnding& ending, AwakeHold& awake);
   UpdateOutcome End(const UpdateEnding& ending);
 
   Clock& clock_;

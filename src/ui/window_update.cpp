@@ -55,6 +55,24 @@ class RunningMark {
 
 }  // namespace
 
+// Keeps the computer awake from the start of the transfer until it is let go, at the
+// latest when the update returns.
+class CKorvaneChargerDlg::AwakeHold {
+ public:
+  explicit AwakeHold(DialogHost& host) : host_(host) { host_.KeepSystemAwake(true); }
+  ~AwakeHold() { Release(); }
+  AwakeHold(const AwakeHold&) = delete;
+  AwakeHold& operator=(const AwakeHold&) = delete;
+  void Release() {
+    if (held_) host_.KeepSystemAwake(false);
+    held_ = false;
+  }
+
+ private:
+  DialogHost& host_;
+  bool held_ = true;
+};
+
 UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   const RunningMark running(progress);
   if (!ReadyForUpdate()) return End({UpdateOutcome::NotConnected, EndReason::ChargerNotConnected});
@@ -113,14 +131,14 @@ UpdateOutcome CKorvaneChargerDlg::ConfirmAndInstall(const FirmwareImage& image) 
   SetProgressText(kProgressCleared);
   host.UpdateWindow();
   host.KillTimer(kMonitorTimerId);
-  host.KeepSystemAwake(true);
+  AwakeHold awake(host);
   uart.Purge(kPurgeAll);
 
   if (const auto failure = RunUpdateHandshake(uart)) {
     UpdateEnding ending{UpdateOutcome::Failed, failure->notWritten ? EndReason::HandshakeWriteFailed
                                                                    : EndReason::HandshakeBadReply};
     ending.step = failure->step;
-    return FailUpdate(failure->message, ending);
+    return FailUpdate(failure->message, ending, awake);
   }
 
   // Block transfer: a block advances only when the charger accepts it.
@@ -144,7 +162,7 @@ UpdateOutcome CKorvaneChargerDlg::ConfirmAndInstall(const FirmwareImage& image) 
     host.UpdateWindow();
     uart.Purge(kPurgeAll);
     host.PumpWaitingMessages();
-    if (host.StopRequested()) return AbandonUpdate(blockFailure(EndReason::Interrupted));
+    if (host.StopRequested()) return AbandonUpdate(blockFailure(EndReason::Interrupted), awake);
 
     const std::int32_t size = BlockSize(image, blockOffset);
     const auto* block = image.data.data() + blockOffset;
@@ -156,22 +174,23 @@ UpdateOutcome CKorvaneChargerDlg::ConfirmAndInstall(const FirmwareImage& image) 
         ++blockNumber;
         break;
       case BlockReply::WriteFailed:
-        return FailUpdate(kBlockWriteError, blockFailure(EndReason::BlockWriteFailed));
+        return FailUpdate(kBlockWriteError, blockFailure(EndReason::BlockWriteFailed), awake);
       case BlockReply::NoReply:
-        return FailUpdate(kBlockNoAck, blockFailure(EndReason::BlockNoAck));
+        return FailUpdate(kBlockNoAck, blockFailure(EndReason::BlockNoAck), awake);
       case BlockReply::CrcError:
-        return FailUpdate(kBlockCrcErrorText, blockFailure(EndReason::BlockCrcError));
+        return FailUpdate(kBlockCrcErrorText, blockFailure(EndReason::BlockCrcError), awake);
       case BlockReply::Unusable:
         ++resendCount;
         if (resendCount >= kMaxUnusableReplies) {
-          return FailUpdate(kBlockResendLimit, blockFailure(EndReason::BlockResendsExhausted));
+          return FailUpdate(kBlockResendLimit, blockFailure(EndReason::BlockResendsExhausted),
+                            awake);
         }
         break;
     }
   }
 
   if (progress.acknowledgedBytes != image.length) {
-    return FailUpdate(kByteCountError, blockFailure(EndReason::LengthMismatch));
+    return FailUpdate(kByteCountError, blockFailure(EndReason::LengthMismatch), awake);
   }
 
   progress.phase = UpdatePhase::Finishing;
@@ -181,7 +200,7 @@ UpdateOutcome CKorvaneChargerDlg::ConfirmAndInstall(const FirmwareImage& image) 
   SetProgressText(kChecking);
   host.UpdateWindow();
   RunClosingCheck(uart);
-  host.KeepSystemAwake(false);
+  awake.Release();
   SetProgressText(kUpdatedSuccessfully);
   host.UpdateWindow();
   WaitAtLeast(clock_, kAfterSuccessWaitMs);
@@ -196,8 +215,8 @@ void CKorvaneChargerDlg::SetProgressText(std::u16string_view text) {
 
 // Every failure after the timer was stopped: the message, then the monitor resumes.
 UpdateOutcome CKorvaneChargerDlg::FailUpdate(std::u16string_view message,
-                                             const UpdateEnding& ending) {
-  host.KeepSystemAwake(false);
+                                             const UpdateEnding& ending, AwakeHold& awake) {
+  awake.Release();
   // Recorded before the box: a caller watching the window sees why while it is shown.
   End(ending);
   host.MessageBox(message, std::nullopt, kMbOk);
@@ -207,8 +226,8 @@ UpdateOutcome CKorvaneChargerDlg::FailUpdate(std::u16string_view message,
 }
 
 // The host asked to stop between blocks: no box (the host tells it), the monitor resumes.
-UpdateOutcome CKorvaneChargerDlg::AbandonUpdate(const UpdateEnding& ending) {
-  host.KeepSystemAwake(false);
+UpdateOutcome CKorvaneChargerDlg::AbandonUpdate(const UpdateEnding& ending, AwakeHold& awake) {
+  awake.Release();
   End(ending);
   host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
   SetUiMode(UiMode::SelectFile);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "link/win32/wide_text.h"
+#include "util/wide_text.h"
 #include "link/win32/windows_family.h"
 #include "link/win32/win32_handles.h"
 
@@ -19,7 +19,21 @@ HKEY ToKey(RegistryKey key) {
 
 HDEVINFO ToDeviceList(DeviceListHandle list) { return reinterpret_cast<HDEVINFO>(list); }
 
+// A value's name in the system's code page, for the 8-bit registry calls.
+std::string AnsiText(const std::wstring& text) {
+  const int size = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string ansi(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi.data(), size, nullptr, nullptr);
+  ansi.resize(static_cast<std::size_t>(size) - 1);
+  return ansi;
+}
+
 }  // namespace
+
+// The family is asked once: it does not change while the program runs.
+Win32Inventory::Win32Inventory()
+    : records_(win32::RunsOnLegacyFamily() ? PortRecords::LegacyFamily : PortRecords::NtFamily) {}
 
 std::optional<DeviceListHandle> Win32Inventory::OpenPresentDevices() {
   const HDEVINFO list =
@@ -94,8 +108,15 @@ ValueRead Win32Inventory::QueryValue(RegistryKey key, std::u16string_view name,
   const std::wstring valueName = win32::Wide(name);
   DWORD type = 0;
   DWORD size = sizeBytes;
-  const LONG status =
-      ::RegQueryValueExW(ToKey(key), valueName.c_str(), nullptr, &type, buffer, &size);
+  LONG status = ERROR_FILE_NOT_FOUND;
+  if (records_ == PortRecords::LegacyFamily) {
+    // The 9x family has no wide registry calls, and its drivers' REG_SZ values are 8-bit
+    // text: the wide call would hand them back as UTF-16.
+    const std::string ansiName = AnsiText(valueName);
+    status = ::RegQueryValueExA(ToKey(key), ansiName.c_str(), nullptr, &type, buffer, &size);
+  } else {
+    status = ::RegQueryValueExW(ToKey(key), valueName.c_str(), nullptr, &type, buffer, &size);
+  }
   if (status == ERROR_SUCCESS) {
     sizeBytes = size;
     return ValueRead::Ok;
@@ -108,10 +129,6 @@ ValueRead Win32Inventory::QueryValue(RegistryKey key, std::u16string_view name,
 }
 
 void Win32Inventory::CloseKey(RegistryKey key) { ::RegCloseKey(ToKey(key)); }
-
-PortRecords Win32Inventory::Records() {
-  return win32::RunsOnLegacyFamily() ? PortRecords::LegacyFamily : PortRecords::NtFamily;
-}
 
 std::optional<PortNode> Win32Inventory::DevicePathFor(int number) {
   if (number <= 0) return std::nullopt;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/win32/wide_text.h"
+#include "util/wide_text.h"
 #include "link/win32/win32_handles.h"
 #include "link/win32/windows_family.h"
 

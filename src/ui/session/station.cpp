@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ui/korvane_charger_dlg.h"
+#include "util/scoped_flag.h"
 
 namespace korvane {
 namespace {
@@ -19,18 +20,6 @@ struct Worker {
   std::atomic<bool> gone{false};  // its bridge is no longer listed
   std::atomic<bool> updating{false};
   std::atomic<bool> finished{false};
-};
-
-// Marks a worker as updating for as long as the attempt runs.
-class UpdatingMark {
- public:
-  explicit UpdatingMark(std::atomic<bool>& mark) : mark_(mark) { mark_ = true; }
-  ~UpdatingMark() { mark_ = false; }
-  UpdatingMark(const UpdatingMark&) = delete;
-  UpdatingMark& operator=(const UpdatingMark&) = delete;
-
- private:
-  std::atomic<bool>& mark_;
 };
 
 class Counts {
@@ -62,7 +51,7 @@ void Serve(Worker& w, ChargerSession& session, Clock& clock, const FirmwareImage
         visit.AfterTick(session.Window().LinkUp(), session.Window().ChargerReady());
     if (step == ChargerVisit::Step::Leave) break;
     if (step == ChargerVisit::Step::Update) {
-      const UpdatingMark updating(w.updating);
+      const ScopedFlag<std::atomic<bool>> updating(w.updating);
       observer.AttemptStarted(w.charger, *w.observer, session.Window().ShownVersion());
       const UpdateEnding ending = session.Flash(image, 0);
       const bool tried = ending.reason != EndReason::NoCharger;

@@ -1,6 +1,6 @@
 #include "ui/win32/dropped_files.h"
 
-#include "link/win32/wide_text.h"
+#include "util/wide_text.h"
 
 namespace korvane::win32 {
 

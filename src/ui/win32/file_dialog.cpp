@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "link/win32/wide_text.h"
+#include "util/wide_text.h"
 
 namespace korvane::win32 {
 

@@ -11,7 +11,7 @@
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/file_dialog.h"
 #include "ui/win32/file_dialog_folder.h"
-#include "link/win32/wide_text.h"
+#include "util/wide_text.h"
 
 namespace korvane::win32 {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "link/posix/explained_serial_device.h"
+#include "diagnosis/explained_serial_device.h"
 #include "link/posix/linux_inventory.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
@@ -65,7 +65,9 @@ TEST(PortRefusalOnSimulator, HolderIsNamedInOneBoxThenTheWindowGoesOn) {
   const std::string pid = std::to_string(::getpid());
   const std::string text = boxes[0].toStdString();
   EXPECT_EQ(text.rfind(*path + " is held by another program: pid " + pid + " (", 0), 0u) << text;
-  EXPECT_NE(text.find("kill " + pid), std::string::npos) << text;
+  // The holder is named; no command to end it by number is given.
+  EXPECT_NE(text.find("Close that program, then try again"), std::string::npos) << text;
+  EXPECT_EQ(text.find("kill"), std::string::npos) << text;
   EXPECT_EQ(window.Widget().Controls().Lamp(kUsbLamp), LampPicture::Unlit);
 
   holderPort.Close(held);

@@ -1,7 +1,7 @@
 // doctor's verdicts over machines laid out in a folder: each state a user's computer is
 // commonly in, with the finding and the fix doctor gives for it, and whether it says
 // that the update is stopped.
-#include "ui/console/doctor_checks.h"
+#include "diagnosis/doctor_checks.h"
 
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
@@ -258,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
             Who::GroupMember,
             Outcome::Ready,
             "ooooPoooo-",
-            {{"holder", "pid 4242 (minicom -D /dev/ttyUSB0)"}, {"holder", "sudo kill 4242"}}},
+            {{"holder", "pid 4242 (minicom -D /dev/ttyUSB0)"},
+             {"holder", "ask them or an administrator to close it"}}},
         MachineCase{"AutosuspendOn",
                     [](FakeMachine& m) {
                       Fine(m);

@@ -8,8 +8,9 @@ made present in the Wine prefix as its driver leaves it: a USB device key whose 
 Parameters name its COM port, and the port itself, a link to the charger's pty. The
 program is then run as a user runs it in a console: list, info, flash (the first
 bridge, and a port named with --port), and flash --all, in text and as JSON Lines; list
-once more as Windows 98 runs it, from the driver keys of that family; and station, stopped
-with Ctrl-C while the slower charger is still being updated.
+once more as Windows 98 runs it, from the driver keys of that family; station, stopped
+with Ctrl-C while the slower charger is still being updated; and doctor, which checks the
+first bridge and polls its charger.
 What each charger accepted must equal the update file's bytes.
 
 Usage: cli_wine.py --wine LOADER --program EXE --simulator SIM [--timeout S]
@@ -234,8 +235,8 @@ class TwoChargers(unittest.TestCase):
             for index, n in enumerate((1, 2)):
                 key = driver_keys + '\\guid\\%04d' % index
                 for value, text in (('CRLowerDeviceID', bridge_id(n)), ('Portname', PORTS[3 - n])):
-                    self.reg('add', key, '/v', value, '/t', 'REG_BINARY', '/d',
-                             (text.encode() + b'\0').hex())
+                    # REG_SZ, as the driver writes them.
+                    self.reg('add', key, '/v', value, '/t', 'REG_SZ', '/d', text)
             wine_port.report_version_to(ARGS.wine, ARGS.program, 'win98')
             result = self.run_program('list')
         finally:
@@ -300,9 +301,27 @@ class TwoChargers(unittest.TestCase):
             self.assertEqual(events[-1]['event'], 'result')
             self.assertEqual(events[-1]['exit'], 0)
 
-    def test_7_doctor_is_not_a_command_here(self):
+    def test_7_doctor_checks_the_first_bridge_and_polls_its_charger(self):
         result = self.run_program('doctor')
-        self.assertEqual(result.returncode, 2, self.explain())
+        self.assertEqual(result.returncode, 0, self.explain())
+        lines = {line[9:22].strip(): (line[:8].strip(), line[23:])
+                 for line in result.stdout.splitlines() if line[:8].strip() in ('ok', 'skipped', 'warning', 'PROBLEM')}
+        self.assertEqual(list(lines), ['bridge', 'driver', 'port', 'holder', 'charger'], self.explain())
+        self.assertEqual(lines['bridge'], ('ok', 'USB bridge 10C4:EA60 in the device list: ' + bridge_id(1)))
+        # Keys planted in the registry have no device node whose status Wine keeps.
+        self.assertIn(lines['driver'][0], ('ok', 'skipped'), self.explain())
+        self.assertEqual(lines['port'], ('ok', 'serial port ' + PORTS[1]))
+        self.assertEqual(lines['holder'], ('ok', 'no other program has %s open' % PORTS[1]))
+        self.assertEqual(lines['charger'], ('ok', 'a charger in update mode answers the status poll at 19200 baud'))
+        self.assertTrue(result.stdout.endswith('\nNothing here stops an update.\n'), self.explain())
+
+        result = self.run_program('doctor', '--json')
+        self.assertEqual(result.returncode, 0, self.explain())
+        report = json.loads(result.stdout)
+        self.assertTrue(report['ready'])
+        self.assertEqual(report['problems'], 0)
+        self.assertEqual([f['check'] for f in report['findings']],
+                         ['bridge', 'driver', 'port', 'holder', 'charger'])
 
 
 def main():

@@ -30,10 +30,10 @@ TEST(LegacyFamilyOnWine, LinkFindsThePortInTheDriversKeys) {
   ASSERT_FALSE(port.empty()) << "start this runner through serial_peer.py";
   testing::PresentDevice bridge(testing::kBridgeId);
   testing::RegistryTree driverKeys(L"Enum\\SLABCR");
-  ASSERT_TRUE(driverKeys.SetBytes(L"guid\\0000", L"CRLowerDeviceID",
+  ASSERT_TRUE(driverKeys.SetDriverText(L"guid\\0000", L"CRLowerDeviceID",
                                   "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001"));
   ASSERT_TRUE(
-      driverKeys.SetBytes(L"guid\\0000", L"Portname", std::string(port.begin(), port.end())));
+      driverKeys.SetDriverText(L"guid\\0000", L"Portname", std::string(port.begin(), port.end())));
 
   Win32Inventory inventory;
   testing::RecordingMessages messages;

@@ -87,32 +87,39 @@ TEST_F(DiscoveryOnWine, DeviceKeyWithoutParametersGivesNoPort) {
   EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
 }
 
-// The Windows 9x driver's numbered keys, read here through the NT registry with the
-// 8-bit texts stored as they were there.
-TEST_F(DiscoveryOnWine, LegacyKeysAreScannedToTheFirstGap) {
+// The Windows 9x driver's numbered keys, written as its driver writes them (REG_SZ through
+// the 8-bit call) and read back as that family reads them, as 8-bit text.
+class LegacyDiscoveryOnWine : public ::testing::Test {
+ protected:
+  Win32Inventory inventory{PortRecords::LegacyFamily};
+  RecordingMessages messages;
+  PortDiscovery discovery{inventory, messages};
+};
+
+TEST_F(LegacyDiscoveryOnWine, LegacyKeysAreScannedToTheFirstGap) {
   PresentDevice bridge(testing::kBridgeId);
   RegistryTree legacy(L"Enum\\SLABCR");
   const std::string id = "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
   // 0000: an id longer than the first buffer, read again after growing it.
-  ASSERT_TRUE(legacy.SetBytes(L"guid\\0000", L"CRLowerDeviceID", id + std::string(120, 'X')));
-  ASSERT_TRUE(legacy.SetBytes(L"guid\\0000", L"Portname", "COM2"));
-  ASSERT_TRUE(legacy.SetBytes(L"guid\\0001", L"CRLowerDeviceID", id));
-  ASSERT_TRUE(legacy.SetBytes(L"guid\\0001", L"Portname", "COM4"));
-  ASSERT_TRUE(legacy.SetBytes(L"guid\\0002", L"CRLowerDeviceID", id));
-  ASSERT_TRUE(legacy.SetBytes(L"guid\\0002", L"Portname", "COM9"));
+  ASSERT_TRUE(legacy.SetDriverText(L"guid\\0000", L"CRLowerDeviceID", id + std::string(120, 'X')));
+  ASSERT_TRUE(legacy.SetDriverText(L"guid\\0000", L"Portname", "COM2"));
+  ASSERT_TRUE(legacy.SetDriverText(L"guid\\0001", L"CRLowerDeviceID", id));
+  ASSERT_TRUE(legacy.SetDriverText(L"guid\\0001", L"Portname", "COM4"));
+  ASSERT_TRUE(legacy.SetDriverText(L"guid\\0002", L"CRLowerDeviceID", id));
+  ASSERT_TRUE(legacy.SetDriverText(L"guid\\0002", L"Portname", "COM9"));
   // Past the gap at 0003: never read.
-  ASSERT_TRUE(legacy.SetBytes(L"guid\\0004", L"CRLowerDeviceID", id));
-  ASSERT_TRUE(legacy.SetBytes(L"guid\\0004", L"Portname", "COM8"));
+  ASSERT_TRUE(legacy.SetDriverText(L"guid\\0004", L"CRLowerDeviceID", id));
+  ASSERT_TRUE(legacy.SetDriverText(L"guid\\0004", L"Portname", "COM8"));
 
   EXPECT_EQ(discovery.FindPortNumberLegacy(), 9);
 }
 
-TEST_F(DiscoveryOnWine, LegacyIdsCompareWithRegardToCase) {
+TEST_F(LegacyDiscoveryOnWine, LegacyIdsCompareWithRegardToCase) {
   PresentDevice bridge(testing::kBridgeId);
   RegistryTree legacy(L"Enum\\SLABCR");
-  ASSERT_TRUE(legacy.SetBytes(L"guid\\0000", L"CRLowerDeviceID",
+  ASSERT_TRUE(legacy.SetDriverText(L"guid\\0000", L"CRLowerDeviceID",
                               "USB\\vid_10c4&pid_ea60\\SILICON_LABORATORIES-0001"));
-  ASSERT_TRUE(legacy.SetBytes(L"guid\\0000", L"Portname", "COM4"));
+  ASSERT_TRUE(legacy.SetDriverText(L"guid\\0000", L"Portname", "COM4"));
 
   EXPECT_EQ(discovery.FindPortNumberLegacy(), kNoPort);
 }

@@ -23,10 +23,16 @@ class RegistryTree {
     const auto* data = reinterpret_cast<const BYTE*>(text.c_str());
     return Set(path, name, REG_SZ, data, static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
   }
-  // 8-bit text, as the Windows 9x drivers' keys hold it.
-  bool SetBytes(const std::wstring& path, const std::wstring& name, const std::string& text) {
-    const auto* data = reinterpret_cast<const BYTE*>(text.c_str());
-    return Set(path, name, REG_BINARY, data, static_cast<DWORD>(text.size() + 1));
+  // A REG_SZ value written through the 8-bit call, as a Windows 9x driver writes its keys.
+  bool SetDriverText(const std::wstring& path, const std::wstring& name, const std::string& text) {
+    HKEY key = Create(path);
+    if (key == nullptr) return false;
+    const std::string ansiName(name.begin(), name.end());  // the names here are ASCII
+    const LONG status = ::RegSetValueExA(key, ansiName.c_str(), 0, REG_SZ,
+                                         reinterpret_cast<const BYTE*>(text.c_str()),
+                                         static_cast<DWORD>(text.size() + 1));
+    ::RegCloseKey(key);
+    return status == ERROR_SUCCESS;
   }
   bool AddKey(const std::wstring& path) {
     HKEY key = Create(path);

@@ -14,7 +14,7 @@
 #include "ui/layout.h"
 #include "ui/win32/command_line.h"
 #include "ui/win32/file_dialog_folder.h"
-#include "link/win32/wide_text.h"
+#include "util/wide_text.h"
 #include "window_harness.h"
 
 namespace korvane::testing {

@@ -10,7 +10,7 @@
 
 #include "ui/layout.h"
 #include "ui/texts.h"
-#include "link/win32/wide_text.h"
+#include "util/wide_text.h"
 #include "window_harness.h"
 
 namespace korvane::testing {

@@ -11,7 +11,7 @@
 #include "resource.h"
 #include "ui/layout.h"
 #include "ui/texts.h"
-#include "link/win32/wide_text.h"
+#include "util/wide_text.h"
 
 namespace korvane::testing {
 namespace {

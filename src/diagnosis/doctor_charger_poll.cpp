@@ -1,0 +1,59 @@
+#include "diagnosis/doctor_charger_poll.h"
+
+#include <string_view>
+
+#include "link/message_sink.h"
+#include "link/port_discovery.h"
+#include "link/posix/posix_clock.h"
+#include "link/posix/posix_serial_device.h"
+#include "link/posix/single_port_inventory.h"
+#include "link/usb_uart.h"
+#include "protocol/charger_messages.h"
+#include "protocol/status_exchanges.h"
+
+namespace korvane {
+namespace {
+
+// Discovery's boxes have no one to read them here; an inventory of the one node always
+// lists it.
+class Unshown final : public MessageSink {
+ public:
+  void ShowMessage(std::u16string_view) override {}
+};
+
+}  // namespace
+
+StatusPollResult PollChargerStatus(const PortNode& node) {
+  SinglePortInventory inventory(node);
+  PosixSerialDevice device(inventory);
+  PosixClock clock;
+  Unshown unshown;
+  PortDiscovery discovery(inventory, unshown);
+  UsbUart uart(device, clock, discovery);
+  StatusPollResult result;
+  // The link sets the line speed when it opens the port, so each speed is a new opening,
+  // as when the monitor switches speed on a silent line.
+  for (const std::int32_t baud : {kFastBaud, kSlowBaud}) {
+    uart.baudRate = baud;
+    uart.Connect();
+    if (uart.portOpen == 0) {
+      // Refused, or taken by another program after the first speed found no one.
+      if (result.reply.empty()) result.outcome = StatusPollResult::Outcome::CannotOpen;
+      break;
+    }
+    const StatusReply reply = PollStatus(uart);
+    const bool whole = reply != StatusReply::NotWritten && uart.bytesRead == kStatusPoll.replyLength;
+    uart.Close();
+    if (!whole) continue;
+    result.baud = baud;
+    result.reply.assign(uart.rxBuffer.begin(), uart.rxBuffer.begin() + kStatusPoll.replyLength);
+    if (reply == StatusReply::Ready) {
+      result.outcome = StatusPollResult::Outcome::Ready;
+      break;
+    }
+    result.outcome = StatusPollResult::Outcome::NotReady;
+  }
+  return result;
+}
+
+}  // namespace korvane

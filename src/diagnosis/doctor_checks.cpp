@@ -1,0 +1,368 @@
+#include "diagnosis/doctor_checks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "diagnosis/bridge_sysfs.h"
+#include "diagnosis/port_findings.h"
+#include "diagnosis/proc_scan.h"
+#include "diagnosis/udev_database.h"
+#include "diagnosis/udev_rules.h"
+#include "link/port_discovery.h"
+#include "link/posix/device_entries.h"
+#include "link/posix/usb_sysfs.h"
+#include "util/cat.h"
+#include "util/utf.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBridgeIds = "10C4:EA60";
+constexpr const char* kBridgeDriver = "cp210x";
+constexpr const char* kReplug = "replug the charger's USB cable";
+constexpr const char* kEnterUpdateMode =
+    "Connect the charger and press + and - on it together to put it into update mode";
+
+struct Bridge {
+  enum class Kind { None, Usb, Simulated } kind = Kind::None;
+  std::string instanceId;
+  std::string usbName;  // the USB device's sysfs name
+  std::optional<std::string> tty;
+  std::string node;                   // the port's path on the machine
+  std::string entryFile;              // a simulated bridge's device entry
+  std::optional<UsbDeviceDir> other;  // a 10C4:EA60 device that discovery does not take
+};
+
+bool TakenByDiscovery(const std::string& instanceId) {
+  return IsBridgeInstanceId(BridgeIdForm(FromUtf8(instanceId)));
+}
+
+bool IsBridgeModel(const UsbDeviceDir& usb) {
+  return usb.vendor == "10C4" && usb.product == "EA60";
+}
+
+// Every bridge discovery takes, USB devices first, each by its own device and node (the
+// bridges of several chargers carry one serial text); with none, what stands in for it.
+std::vector<Bridge> FindBridges(const MachineView& view, const fs::path& simulatedDevices) {
+  std::vector<Bridge> bridges;
+  const std::vector<UsbDeviceDir> usb = ListUsbDevices(view.Under("/sys"));
+  for (const UsbDeviceDir& device : usb) {
+    if (!TakenByDiscovery(device.instanceId)) continue;
+    Bridge& bridge = bridges.emplace_back();
+    bridge.kind = Bridge::Kind::Usb;
+    bridge.instanceId = device.instanceId;
+    bridge.usbName = device.name;
+    bridge.tty = device.tty;
+    if (device.tty) bridge.node = "/dev/" + *device.tty;
+  }
+  for (const DeviceEntry& entry : ReadTrustedEntries(simulatedDevices)) {
+    if (!TakenByDiscovery(entry.instanceId)) continue;
+    Bridge& bridge = bridges.emplace_back();
+    bridge.kind = Bridge::Kind::Simulated;
+    bridge.instanceId = entry.instanceId;
+    bridge.node = entry.path;
+  }
+  if (!bridges.empty()) return bridges;
+  Bridge none;
+  for (const UsbDeviceDir& device : usb) {
+    if (IsBridgeModel(device)) {
+      none.other = device;
+      break;
+    }
+  }
+  return {none};
+}
+
+Finding Skip(const char* check, std::string why) {
+  return {check, Verdict::Skipped, std::move(why), ""};
+}
+
+Finding BridgeFinding(const Bridge& bridge) {
+  switch (bridge.kind) {
+    case Bridge::Kind::Usb:
+      return {"bridge", Verdict::Ok,
+              std::string("USB bridge ") + kBridgeIds + " at " + bridge.usbName + ": " +
+                  bridge.instanceId,
+              ""};
+    case Bridge::Kind::Simulated:
+      return {"bridge", Verdict::Ok,
+              "simulated bridge on " + bridge.node + ": " + bridge.instanceId +
+                  " (a device entry of the charger simulator; no USB device behind it)",
+              ""};
+    case Bridge::Kind::None:
+      break;
+  }
+  if (bridge.other) {
+    return {"bridge", Verdict::Problem,
+            std::string("a ") + kBridgeIds + " bridge is present at " + bridge.other->name + " (" +
+                bridge.other->instanceId + "), but not with the charger's serial text " +
+                ToUtf8(kBridgeSerialText) + ": it is some other device",
+            "Connect the charger itself with its USB cable"};
+  }
+  return {
+      "bridge", Verdict::Problem, std::string("no USB bridge ") + kBridgeIds + " is present",
+      "Connect the charger to this computer with its USB cable (if it is connected: try another "
+      "cable or USB port)"};
+}
+
+Finding DriverFinding(const MachineView& view, const Bridge& bridge) {
+  const auto driver = InterfaceDriver(view.Under("/sys"), bridge.usbName);
+  if (driver == kBridgeDriver)
+    return {"driver", Verdict::Ok, std::string(kBridgeDriver) + " is bound", ""};
+  if (!driver) {
+    return {"driver", Verdict::Problem, "no driver is bound to the bridge",
+            std::string("Load the driver: sudo modprobe ") + kBridgeDriver + ", then " + kReplug};
+  }
+  if (*driver == "usbfs") {
+    return {"driver", Verdict::Problem,
+            "a program has claimed the bridge directly (driver usbfs), so no serial port appears",
+            Cat("Usually brltty: see its line below; then ", kReplug)};
+  }
+  return {"driver", Verdict::Problem,
+          "the bridge is bound to " + *driver + " instead of " + kBridgeDriver,
+          std::string("Unbind it or remove that driver, load ") + kBridgeDriver +
+              " (sudo modprobe " + kBridgeDriver + "), then " + kReplug};
+}
+
+std::string PidList(const std::vector<ProcessInfo>& processes) {
+  std::string list;
+  for (const ProcessInfo& p : processes) list += (list.empty() ? "" : ", ") + std::to_string(p.pid);
+  return list;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// A rule claims the bridge when it names its vendor and product id (as attributes, or
+// as the PRODUCT value "10c4/ea60/...").
+bool ClaimsBridge(const fs::path& rulesFile) {
+  for (const std::string& line : RuleLines(rulesFile)) {
+    const std::string lower = Lower(line);
+    if (lower.find("10c4") != std::string::npos && lower.find("ea60") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+Finding BrlttyFinding(const MachineView& view, const Bridge& bridge) {
+  const auto running = ProcessesNamed(view.Under("/proc"), "brltty");
+  bool installed = false;
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
+    std::error_code ec;
+    installed = installed || fs::exists(view.Under(dir) / "brltty", ec);
+  }
+  std::vector<RulesFile> claiming;
+  for (const RulesFile& file : EffectiveRules(view.root)) {
+    if (file.name.find("brltty") == std::string::npos || file.masked) continue;
+    installed = true;
+    if (ClaimsBridge(file.location)) claiming.push_back(file);
+  }
+  const std::string runningText =
+      running.empty() ? "" : Cat(", running (pid ", PidList(running), ")");
+  if (claiming.empty()) {
+    if (!installed && running.empty())
+      return {"brltty", Verdict::Ok, "brltty is not installed", ""};
+    return {
+        "brltty", Verdict::Ok,
+        "brltty is installed" + runningText + ", and its udev rules leave " + kBridgeIds + " alone",
+        ""};
+  }
+  const RulesFile& rule = claiming.front();
+  Finding finding{
+      "brltty", Verdict::Problem,
+      std::string("brltty's udev rule ") + rule.path + " claims " + kBridgeIds +
+          " for a braille display and takes the bridge's serial port away" +
+          (running.empty() ? "" : Cat("; brltty is running (pid ", PidList(running), ")")),
+      "If no braille display is used here: sudo apt remove brltty; otherwise switch its rule "
+      "off: sudo ln -s /dev/null /etc/udev/rules.d/" +
+          rule.name + " && sudo udevadm control --reload. Then " + kReplug};
+  if (bridge.kind == Bridge::Kind::Simulated) {
+    finding.verdict = Verdict::Warning;
+    finding.text += " (a real bridge; the simulated one is not affected)";
+  }
+  return finding;
+}
+
+bool MarkedIgnore(const MachineView& view, const Bridge& bridge) {
+  const fs::path database = view.Under("/run/udev/data");
+  const fs::path sys = view.Under("/sys");
+  for (const auto& numbers : {bridge.tty ? TtyDeviceNumbers(sys, *bridge.tty) : std::nullopt,
+                              UsbDeviceNumbers(sys, bridge.usbName)}) {
+    if (!numbers) continue;
+    const auto properties = UdevProperties(database, *numbers);
+    if (!properties) continue;
+    const auto it = properties->find("ID_MM_DEVICE_IGNORE");
+    if (it != properties->end() && it->second == "1") return true;
+  }
+  return false;
+}
+
+Finding ModemManagerFinding(const MachineView& view, const Bridge& bridge) {
+  const auto running = ProcessesNamed(view.Under("/proc"), "ModemManager");
+  if (running.empty()) return {"modemmanager", Verdict::Ok, "ModemManager is not running", ""};
+  const std::string pids = Cat("ModemManager is running (pid ", PidList(running), ")");
+  switch (bridge.kind) {
+    case Bridge::Kind::Simulated:
+      return {"modemmanager", Verdict::Ok, pids + "; it leaves pseudo-terminals alone", ""};
+    case Bridge::Kind::None:
+      return Skip("modemmanager",
+                  pids + "; whether it leaves the bridge alone shows once the bridge is connected");
+    case Bridge::Kind::Usb:
+      break;
+  }
+  if (MarkedIgnore(view, bridge)) {
+    return {"modemmanager", Verdict::Ok, pids + ", and the bridge is marked ID_MM_DEVICE_IGNORE",
+            ""};
+  }
+  return {"modemmanager", Verdict::Problem,
+          pids +
+              ", and the bridge is not marked ID_MM_DEVICE_IGNORE: it probes new serial ports and "
+              "sends them bytes",
+          std::string("Install the project's udev rule, which marks the bridge: ") +
+              kInstallUdevRuleCommand + "; then " + kReplug +
+              " (or stop it while updating: sudo systemctl stop ModemManager)"};
+}
+
+Finding AutosuspendFinding(const MachineView& view, const Bridge& bridge) {
+  const auto control = PowerControl(view.Under("/sys"), bridge.usbName);
+  if (!control) return Skip("autosuspend", "the bridge's power control cannot be read");
+  if (*control == "on")
+    return {"autosuspend", Verdict::Ok, "USB autosuspend is off for the bridge", ""};
+  return {"autosuspend", Verdict::Warning,
+          "USB autosuspend is on for the bridge (power/control = " + *control +
+              "): the bridge may be powered down between exchanges",
+          "echo on | sudo tee /sys/bus/usb/devices/" + bridge.usbName +
+              "/power/control (the project's udev rule does this at every plug)"};
+}
+
+Finding UdevRuleFinding(const MachineView& view) {
+  const auto rule = FindRulesFile(view.root, kProjectRulesName);
+  if (rule && !rule->masked)
+    return {"udev-rule", Verdict::Ok, "the project's udev rule is installed: " + rule->path, ""};
+  return {"udev-rule", Verdict::Warning,
+          rule ? "the project's udev rule is switched off (" + rule->path +
+                     " is empty or a link to /dev/null)"
+               : std::string("the project's udev rule is not installed"),
+          std::string(kInstallUdevRuleCommand)};
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  static const char* const kDigits = "0123456789ABCDEF";
+  std::string text;
+  for (const std::uint8_t b : bytes) {
+    text += text.empty() ? "0x" : " 0x";
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0x0F];
+  }
+  return text;
+}
+
+Finding ChargerFinding(const Bridge& bridge, const ChargerPoll& poll) {
+  const StatusPollResult result =
+      poll(PortNode{bridge.node, bridge.kind == Bridge::Kind::Simulated});
+  const std::string at = Cat(" at ", std::to_string(result.baud), " baud");
+  switch (result.outcome) {
+    case StatusPollResult::Outcome::Ready:
+      return {"charger", Verdict::Ok, Cat("a charger in update mode answers the status poll", at),
+              ""};
+    case StatusPollResult::Outcome::NotReady:
+      return {"charger", Verdict::Problem,
+              Cat("a charger answers the status poll", at, " but is not in update mode (reply ",
+                  Hex(result.reply), ")"),
+              "Press + and - on the charger together to put it into update mode"};
+    case StatusPollResult::Outcome::Silent:
+      return {"charger", Verdict::Problem,
+              "no charger answered the status poll at 19200 or 1200 baud", kEnterUpdateMode};
+    case StatusPollResult::Outcome::CannotOpen:
+      break;
+  }
+  return {"charger", Verdict::Problem, bridge.node + " did not open for the status poll",
+          "Another program may have taken it meanwhile; see who holds it: sudo fuser -v " +
+              bridge.node};
+}
+
+}  // namespace
+
+namespace {
+
+// The checks of one bridge, and of the machine when `machineToo`.
+void CheckBridge(const MachineView& view, const Bridge& bridge, bool machineToo,
+                 const ChargerPoll& poll, std::vector<Finding>& findings) {
+  const bool usb = bridge.kind == Bridge::Kind::Usb;
+  const bool simulated = bridge.kind == Bridge::Kind::Simulated;
+  const bool portFound = !bridge.node.empty();
+  const char* const noBridge = "no bridge to check";
+  findings.push_back(BridgeFinding(bridge));
+
+  const Finding driver =
+      usb ? DriverFinding(view, bridge)
+          : Skip("driver", simulated ? "a simulated bridge has no USB driver" : noBridge);
+  findings.push_back(driver);
+
+  if (portFound) {
+    findings.push_back({"port", Verdict::Ok, "serial port " + bridge.node, ""});
+  } else if (!usb) {
+    findings.push_back(Skip("port", noBridge));
+  } else if (driver.verdict == Verdict::Problem) {
+    findings.push_back(Skip("port", "no serial port without the driver"));
+  } else {
+    findings.push_back({"port", Verdict::Problem, "the bridge has no serial port node",
+                        "Replug the charger's USB cable"});
+  }
+
+  bool portOpens = false;
+  if (portFound) {
+    const Finding access = AccessFinding(view, bridge.node);
+    const Finding holder = HolderFinding(view, bridge.node);
+    portOpens = access.verdict == Verdict::Ok && holder.verdict == Verdict::Ok;
+    findings.push_back(access);
+    findings.push_back(holder);
+  } else {
+    findings.push_back(Skip("access", "no port to open"));
+    findings.push_back(Skip("holder", "no port to hold"));
+  }
+
+  findings.push_back(BrlttyFinding(view, bridge));
+  findings.push_back(ModemManagerFinding(view, bridge));
+  findings.push_back(
+      usb ? AutosuspendFinding(view, bridge)
+          : Skip("autosuspend", simulated ? "no USB device behind a simulated bridge" : noBridge));
+  if (machineToo) findings.push_back(UdevRuleFinding(view));
+
+  // The poll comes last, and only on a port that should open: it holds the port for up
+  // to a second and must take it from no one.
+  if (portOpens) {
+    findings.push_back(ChargerFinding(bridge, poll));
+  } else {
+    findings.push_back(Skip(
+        "charger", portFound ? "not polled: the port cannot be opened" : "not polled: no port"));
+  }
+}
+
+}  // namespace
+
+std::vector<Finding> RunDoctorChecks(const MachineView& view, const fs::path& simulatedDevices,
+                                     const ChargerPoll& poll) {
+  std::vector<Finding> findings;
+  bool first = true;
+  for (const Bridge& bridge : FindBridges(view, simulatedDevices)) {
+    CheckBridge(view, bridge, first, poll, findings);
+    first = false;
+  }
+  return findings;
+}
+
+bool AnyProblem(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const Finding& f) { return f.verdict == Verdict::Problem; });
+}
+
+}  // namespace korvane

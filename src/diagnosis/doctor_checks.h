@@ -1,0 +1,31 @@
+// `korvane-update doctor`: the checks of this computer that decide whether an update can
+// work, each a finding with its fix. Everything is read through the machine view, and
+// the one check that talks to the charger goes through `poll`, so that tests run the
+// checks over fixture machines.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "diagnosis/doctor_charger_poll.h"
+#include "diagnosis/machine_finding.h"
+#include "diagnosis/machine_view.h"
+#include "link/port_table.h"
+
+namespace korvane {
+
+using ChargerPoll = std::function<StatusPollResult(const PortNode& node)>;
+
+// In this order: bridge, driver, port, access, holder, brltty, modemmanager, autosuspend,
+// udev-rule, charger, for every bridge that port discovery takes (the USB devices, then
+// the simulated bridges of `simulatedDevices`), the machine's udev-rule once, with the
+// first bridge: the one the single-charger programs use.
+std::vector<Finding> RunDoctorChecks(const MachineView& view,
+                                     const std::filesystem::path& simulatedDevices,
+                                     const ChargerPoll& poll);
+
+// Whether any finding stops an update.
+bool AnyProblem(const std::vector<Finding>& findings);
+
+}  // namespace korvane
