@@ -12,12 +12,16 @@
 #include "app/cli_platform.h"
 #include "link/port_discovery.h"
 #include "korvane_version.h"
+#include "history/file_fingerprint.h"
+#include "history/history_platform.h"
 #include "ui/console/charger_session.h"
+#include "ui/console/command_line_history.h"
 #ifndef _WIN32
 #include "ui/console/doctor_command.h"
 #endif
 #include "ui/console/exit_codes.h"
 #include "ui/console/flash_all_command.h"
+#include "ui/console/history_command.h"
 #include "ui/console/inspect_command.h"
 #include "ui/console/json_events.h"
 #include "ui/console/list_command.h"
@@ -81,10 +85,15 @@ std::string TellChargerFound(const std::string& port, korvane::JsonEvents& event
 // For many chargers the file is read and checked once, before any charger is touched,
 // and the question asked once: nothing when it may go on, else the exit code.
 std::optional<int> LoadOnceAndConfirm(const std::string& name, bool assumeYes,
-                                      korvane::EventSink* events, korvane::FirmwareImage& image) {
+                                      korvane::EventSink* events, korvane::FirmwareImage& image,
+                                      korvane::CommandLineHistory& records,
+                                      const std::optional<std::string>& sha256, std::FILE* human) {
   const korvane::cli::UpdateFileName file(name);
+  records.TakeFile(file.Path(), name);
+  if (const auto refused = records.TellAndCheck(sha256, human, stderr, events)) return refused;
   const korvane::UpdateFileCheck check = korvane::LoadUpdateFile(file.Path(), image);
   if (!check.Accepted()) {
+    records.RecordWithoutCharger(korvane::RefusedFileEnding(check));
     std::fprintf(stderr, "%s\n%s\n", korvane::ToUtf8(korvane::kReadFileError).c_str(),
                  korvane::DescribeRefusal(check).c_str());
     if (events != nullptr) {
@@ -100,6 +109,7 @@ std::optional<int> LoadOnceAndConfirm(const std::string& name, bool assumeYes,
   if (!korvane::cli::IsTerminal(stdin)) {
     std::fprintf(stderr, "%s Refused: no terminal to ask on; pass --yes to confirm.\n",
                  question.c_str());
+    records.RecordWithoutCharger({korvane::UpdateOutcome::Cancelled, korvane::EndReason::Declined});
     return korvane::kExitFailed;
   }
   std::fprintf(stderr, "%s (every charger present or appearing) [y/N] ", question.c_str());
@@ -107,6 +117,7 @@ std::optional<int> LoadOnceAndConfirm(const std::string& name, bool assumeYes,
   char answer[16] = "";
   if (std::fgets(answer, sizeof answer, stdin) == nullptr ||
       (answer[0] != 'y' && answer[0] != 'Y')) {
+    records.RecordWithoutCharger({korvane::UpdateOutcome::Cancelled, korvane::EndReason::Declined});
     return korvane::kExitFailed;
   }
   return std::nullopt;
@@ -151,6 +162,15 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv) {
                   "the question is asked once for all of them")
       ->excludes("--port");
   flash->add_flag("--json", json, std::string(kJsonHelp) + "; needs --yes");
+  std::optional<std::string> sha256;
+  const CLI::Validator isSha256(
+      [](std::string& text) {
+        return korvane::ParseSha256(text) ? std::string() : std::string("not a SHA-256 digest (64 hex digits)");
+      },
+      "HEX");
+  flash->add_option("--sha256", sha256,
+                    "Refuse the file, sending nothing, unless its SHA-256 digest is this one")
+      ->check(isSha256);
 
   std::string stationFile;
   std::string logDir;
@@ -161,6 +181,9 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv) {
   station->add_option("--log", logDir, "Write one log of each attempt (JSON Lines) into this folder")
       ->check(CLI::ExistingDirectory);
   station->add_flag("--json", json, std::string(kJsonHelp) + "; needs --yes");
+  station->add_option("--sha256", sha256,
+                      "Refuse the file, sending nothing, unless its SHA-256 digest is this one")
+      ->check(isSha256);
   station->footer("Exit codes: 0 no update failed, 1 one did, 2 usage error, 4 the file is refused.");
 
   std::string inspectFile;
@@ -169,6 +192,9 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv) {
   inspect->add_option("FILE", inspectFile, "The update file (*.tp)")->required();
   inspect->add_flag("--hex", hex, "Also print the decoded bytes");
   inspect->add_flag("--json", json, kJsonHelp);
+
+  korvane::HistoryArguments historyArgs;
+  auto* history = korvane::AddHistoryCommand(app, historyArgs);
 
 #ifndef _WIN32
   bool printRule = false;
@@ -200,23 +226,38 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv) {
   if (*doctor) return printRule ? korvane::PrintUdevRule(stdout) : korvane::RunDoctor(json, stdout);
 #endif
   if (*list) return korvane::ListBridges(*korvane::cli::AllBridges(), stdout, stderr, jsonEvents);
+  if (*history) return korvane::RunHistory(historyArgs, korvane::DefaultHistoryFile(), stdout, stderr);
+  if (sha256) sha256 = korvane::ParseSha256(*sha256);
+  korvane::CommandLineHistory records(stderr);
 
   if ((*flash && all) || *station) {
     const auto image = std::make_unique<korvane::FirmwareImage>();
     const std::string& file = *station ? stationFile : flashFile;
-    if (const auto refused = LoadOnceAndConfirm(file, assumeYes, jsonEvents, *image)) return *refused;
+    if (const auto refused =
+            LoadOnceAndConfirm(file, assumeYes, jsonEvents, *image, records, sha256, human)) {
+      return *refused;
+    }
     const std::unique_ptr<korvane::PortInventory> inventory = korvane::cli::AllBridges();
+    // Each charger's session records its attempt with the charger's own name and port.
+    const korvane::WithSession recorded = [&records](const korvane::FoundCharger& charger,
+                                                     const korvane::ConsoleOptions& options,
+                                                     std::FILE* out, std::FILE* err,
+                                                     const std::function<void(korvane::ChargerSession&)>& use) {
+      korvane::ConsoleOptions withRecord = options;
+      withRecord.history = records.History();
+      withRecord.attempt = records.Context(charger.name, charger.port);
+      korvane::cli::WithChargerSession(charger, withRecord, out, err, use);
+    };
     if (*flash) {
-      return korvane::FlashAll(*inventory, WaitMs(flashArgs), *image,
-                               &korvane::cli::WithChargerSession, human, stderr, jsonEvents);
+      return korvane::FlashAll(*inventory, WaitMs(flashArgs), *image, recorded, human, stderr,
+                               jsonEvents);
     }
     korvane::cli::CountInterrupts(interrupts);
     korvane::StationSettings settings;
     if (!logDir.empty()) settings.logDir = logDir;
     settings.events = jsonEvents;
     settings.interrupts = &interrupts;
-    return korvane::RunStation(*inventory, *image, settings, &korvane::cli::WithChargerSession,
-                               human, stderr);
+    return korvane::RunStation(*inventory, *image, settings, recorded, human, stderr);
   }
 
   const ChargerArguments& args = *info ? infoArgs : flashArgs;
@@ -233,9 +274,20 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv) {
     if (columns > 0) options.columns = columns;
   }
   const korvane::cli::UpdateFileName file(flashFile);
-  return korvane::cli::WithFirstCharger(
+  if (*flash) {
+    records.TakeFile(file.Path(), flashFile);
+    if (const auto refused = records.TellAndCheck(sha256, human, stderr, jsonEvents)) return *refused;
+    options.history = records.History();
+    options.attempt = records.Context(options.charger, args.port);
+  }
+  const int exitCode = korvane::cli::WithFirstCharger(
       args.port, options, human, stderr, [&](korvane::ChargerSession& session) {
         if (*info) return session.Result(session.PrintVersion(WaitMs(args)));
         return session.Result(session.Flash(file.Path(), WaitMs(args)));
       });
+  // No charger became ready: the window never started, so the record is made here.
+  if (*flash && exitCode == korvane::kExitNoCharger) {
+    records.RecordWithoutCharger({korvane::UpdateOutcome::NotConnected, korvane::EndReason::NoCharger});
+  }
+  return exitCode;
 }

@@ -11,6 +11,7 @@ std::string_view ReasonName(EndReason reason) {
     case EndReason::FileTooLarge: return "file_too_large";
     case EndReason::FileEmpty: return "file_empty";
     case EndReason::FileChainBroken: return "file_chain_broken";
+    case EndReason::FileDigestMismatch: return "file_digest_mismatch";
     case EndReason::HandshakeWriteFailed: return "handshake_write_failed";
     case EndReason::HandshakeBadReply: return "handshake_bad_reply";
     case EndReason::BlockWriteFailed: return "block_write_failed";
@@ -24,6 +25,23 @@ std::string_view ReasonName(EndReason reason) {
     case EndReason::Interrupted: return "interrupted";
   }
   return {};
+}
+
+UpdateEnding RefusedFileEnding(const UpdateFileCheck& check) {
+  UpdateEnding ending{UpdateOutcome::FileError, EndReason::FileUnreadable};
+  switch (check.refusal) {
+    case FileRefusal::None: break;
+    case FileRefusal::CannotOpen: break;
+    case FileRefusal::NotRegularFile: ending.reason = EndReason::FileNotRegular; break;
+    case FileRefusal::TooLarge: ending.reason = EndReason::FileTooLarge; break;
+    case FileRefusal::ReadFailed: break;
+    case FileRefusal::EmptyImage: ending.reason = EndReason::FileEmpty; break;
+    case FileRefusal::BrokenChain:
+      ending.reason = EndReason::FileChainBroken;
+      ending.offset = check.brokenAt;
+      break;
+  }
+  return ending;
 }
 
 }  // namespace korvane

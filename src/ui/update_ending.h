@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "image/update_file.h"
+
 namespace korvane {
 
 // How a firmware update ended. The window ignores it; the command line turns it into
@@ -28,6 +30,7 @@ enum class EndReason {
   FileTooLarge,
   FileEmpty,
   FileChainBroken,
+  FileDigestMismatch,  // not the file the user named by its SHA-256
   HandshakeWriteFailed,
   HandshakeBadReply,
   BlockWriteFailed,
@@ -53,5 +56,8 @@ struct UpdateEnding {
 
   bool operator==(const UpdateEnding&) const = default;
 };
+
+// The ending of a file refused before anything was sent: why, and where its chain breaks.
+UpdateEnding RefusedFileEnding(const UpdateFileCheck& check);
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 #include "protocol/update_texts.h"
 #include "protocol/version_text.h"
 #include "ui/korvane_charger_dlg.h"
+#include "util/utf.h"
 
 namespace korvane {
 
@@ -62,6 +63,7 @@ void CKorvaneChargerDlg::QueryVersion() {
       break;
     case VersionReply::Read:
       host.SetControlText(kVersionText, VersionText(uart.versionInfo));
+      shownVersion_ = ToUtf8(VersionText(uart.versionInfo));
       break;
   }
 }

@@ -1,6 +1,7 @@
 // The firmware update as the window runs it: connection test, file and confirmation,
 // handshake, block transfer, verdict, and the one ending for success or for failure.
 // The exchanges with the charger are the protocol's (protocol/update_exchanges.h).
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -53,23 +54,31 @@ class RunningMark {
   UpdateProgress& progress_;
 };
 
-EndReason RefusalReason(FileRefusal refusal) {
-  switch (refusal) {
-    case FileRefusal::None: return EndReason::None;
-    case FileRefusal::CannotOpen: return EndReason::FileUnreadable;
-    case FileRefusal::NotRegularFile: return EndReason::FileNotRegular;
-    case FileRefusal::TooLarge: return EndReason::FileTooLarge;
-    case FileRefusal::ReadFailed: return EndReason::FileUnreadable;
-    case FileRefusal::EmptyImage: return EndReason::FileEmpty;
-    case FileRefusal::BrokenChain: return EndReason::FileChainBroken;
-  }
-  return EndReason::FileUnreadable;
+}  // namespace
+
+void CKorvaneChargerDlg::RecordUpdatesTo(UpdateHistory* history, AttemptContext context) {
+  history_ = history;
+  attemptContext_ = std::move(context);
 }
 
-}  // namespace
+void CKorvaneChargerDlg::BeginAttempt(std::u16string filePath) {
+  attempt_ = UpdateRecord{};
+  attempt_.started = std::chrono::system_clock::now();
+  attempt_.context = attemptContext_;
+  attempt_.filePath = std::move(filePath);
+  attempt_.firmwareBefore = shownVersion_;
+  if (attempt_.context.port.empty() && !uart.portPath.empty()) {
+    // The records name the port as people do: "COM5", not the device path.
+    constexpr std::u16string_view kDevicePrefix = u"\\\\.\\";
+    std::u16string_view port = uart.portPath;
+    if (port.starts_with(kDevicePrefix)) port.remove_prefix(kDevicePrefix.size());
+    attempt_.context.port = ToUtf8(port);
+  }
+}
 
 UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   const RunningMark running(progress);
+  BeginAttempt(path);
   if (!ReadyForUpdate()) return End({UpdateOutcome::NotConnected, EndReason::ChargerNotConnected});
 
   // File and confirmation. The file is read whole and checked before the question, so a
@@ -84,6 +93,7 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
 
 UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(const FirmwareImage& checked) {
   const RunningMark running(progress);
+  BeginAttempt({});
   if (!ReadyForUpdate()) return End({UpdateOutcome::NotConnected, EndReason::ChargerNotConnected});
   lastFileCheck = CheckImage(checked);
   return lastFileCheck.Accepted() ? ConfirmAndInstall(checked) : RefuseFile();
@@ -92,13 +102,17 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(const FirmwareImage& checked
 UpdateOutcome CKorvaneChargerDlg::RefuseFile() {
   host.MessageBox(kReadFileError, kBoxCaption, kMbIconError);
   SetUiMode(UiMode::SelectFile);
-  UpdateEnding ending{UpdateOutcome::FileError, RefusalReason(lastFileCheck.refusal)};
-  if (lastFileCheck.refusal == FileRefusal::BrokenChain) ending.offset = lastFileCheck.brokenAt;
-  return End(ending);
+  return End(RefusedFileEnding(lastFileCheck));
 }
 
+// Every ending passes here once, so every attempt leaves exactly one record.
 UpdateOutcome CKorvaneChargerDlg::End(const UpdateEnding& ending) {
   lastEnding_ = ending;
+  if (history_ != nullptr) {
+    attempt_.ended = std::chrono::system_clock::now();
+    attempt_.ending = ending;
+    history_->Append(attempt_);
+  }
   return ending.outcome;
 }
 

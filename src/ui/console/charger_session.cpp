@@ -16,6 +16,7 @@ ChargerSession::ChargerSession(const ConsoleOptions& options, SerialDevice& devi
       out_(out),
       err_(err) {
   host_.Attach(&window_);
+  window_.RecordUpdatesTo(options.history, options.attempt);
   window_.OnInitDialog();
 }
 

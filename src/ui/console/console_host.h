@@ -26,6 +26,8 @@ struct ConsoleOptions {
   SleepInhibitor* sleepInhibitor = nullptr;  // keeps the computer awake during a transfer
   EventSink* events = nullptr;  // --json, a station's logs: every event also there
   std::string charger;           // the name events carry
+  UpdateHistory* history = nullptr;  // where each update leaves its record
+  AttemptContext attempt;            // what the record says of the program and the charger
 };
 
 class ConsoleHost final : public HeadlessDialogHost {
