@@ -13,6 +13,9 @@ RecordedFile FingerprintFile(const std::filesystem::path& path) {
   RecordedFile file;
   const std::u8string name = path.filename().u8string();
   file.name.assign(name.begin(), name.end());
+  // Only a regular file is read: a FIFO or a device could block or never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return file;
   std::ifstream in(path, std::ios::binary);
   if (!in) return file;
   Sha256 digest;

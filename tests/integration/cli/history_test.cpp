@@ -67,7 +67,7 @@ class HistoryEndingTest : public HistoryTest, public ::testing::WithParamInterfa
 
 TEST_P(HistoryEndingTest, FlashLeavesOneRecordOfHowItEnded) {
   const Ending& c = GetParam();
-  const std::string file = c.emptyFile ? WriteUpdateFile("three.tp", "") : ThreeBlockFile();
+  const std::string file = c.emptyFile ? dir_.Write("three.tp", "").string() : ThreeBlockFile();
   StartCharger(c.chargerArgs);
   UpdaterRun run;
   run.args = {"flash", file, "--port", chargerPath_, "--wait", "10"};
@@ -96,7 +96,9 @@ TEST_P(HistoryEndingTest, FlashLeavesOneRecordOfHowItEnded) {
   // The fingerprint was told before the question.
   const std::string told = "SHA-256 " + Sha256Sum(file) + "  three.tp";
   ASSERT_NE(r.out.find(told), std::string::npos) << r;
-  if (c.answer) EXPECT_LT(r.out.find(told), r.out.find("Install Update?")) << r;
+  if (c.answer) {
+    EXPECT_LT(r.out.find(told), r.out.find("Install Update?")) << r;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
