@@ -306,7 +306,7 @@ class TwoChargers(unittest.TestCase):
         self.assertEqual(result.returncode, 2, self.explain())
 
 
-    def test_7_history_keeps_each_update_in_local_application_data(self):
+    def test_8_history_keeps_each_update_in_local_application_data(self):
         # Every update above left its record where Windows keeps a user's local data.
         files = glob.glob(os.path.join(self.prefix, 'drive_c', 'users', '*', 'AppData', 'Local',
                                        'Korvane', 'Charger Update', 'history.jsonl'))
