@@ -53,8 +53,11 @@ std::optional<int> CommandLineHistory::TellAndCheck(const std::optional<std::str
   }
   // An unreadable file is left to the update's own refusal, unless a digest was asked for.
   if (!expected || *expected == recorded_.sha256) return std::nullopt;
-  const std::string why = "The update file's SHA-256 is not the one given with --sha256 (" +
-                          *expected + "): nothing was sent";
+  const std::string why =
+      recorded_.sha256.empty()
+          ? "The update file cannot be read, so its SHA-256 cannot be checked: nothing was sent"
+          : "The update file's SHA-256 is not the one given with --sha256 (" + *expected +
+                "): nothing was sent";
   std::fprintf(err, "%s\n", why.c_str());
   if (events != nullptr) {
     events->Emit("result", {},
