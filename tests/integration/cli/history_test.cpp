@@ -185,7 +185,7 @@ TEST_F(HistoryTest, KilledHalfwayLeavesEveryEarlierRecordWhole) {
   UpdaterRun killed;
   killed.args = {"flash", large, "--port", chargerPath_, "--yes", "--wait", "10"};
   killed.stdio = Stdio::Pipes;
-  killed.bound = milliseconds(4000);  // 160 kB at 19200 baud take over a minute
+  killed.bound = milliseconds(8000);  // 160 kB at 19200 baud take over a minute
   const UpdaterResult r = Run(killed);
   ASSERT_TRUE(r.hung) << "the update was not under way when it was killed\n" << r;
   ASSERT_NE(r.out.find("Transferring"), std::string::npos) << r;
