@@ -30,6 +30,7 @@ enum class EndReason {
   FileTooLarge,
   FileEmpty,
   FileChainBroken,
+  FileDigestMismatch,  // not the file the user named by its SHA-256
   HandshakeWriteFailed,
   HandshakeBadReply,
   BlockWriteFailed,

@@ -23,6 +23,7 @@ constexpr int ExitCodeFor(const UpdateEnding& ending) {
     case EndReason::FileTooLarge:
     case EndReason::FileEmpty:
     case EndReason::FileChainBroken:
+    case EndReason::FileDigestMismatch:
       return kExitBadFile;
     default:
       return kExitFailed;
