@@ -67,6 +67,8 @@ std::optional<Round> RunRound(int n, const Bytes& image) {
   korvane::testing::ChildSetup setup;
   setup.argv = {KORVANE_UPDATE, "flash", file.string(), "--all", "--yes", "--wait", "30"};
   setup.environment["XDG_RUNTIME_DIR"] = runtime.string();
+  // The runs' records go beside the runtime folder, not into the user's own history.
+  setup.environment["XDG_STATE_HOME"] = (runtime.parent_path() / "state").string();
   setup.errors = korvane::testing::ChildErrors::Output;
   const auto start = SteadyClock::now();
   korvane::testing::ChildProcess updater(std::move(setup));

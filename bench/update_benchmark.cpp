@@ -130,6 +130,8 @@ UpdaterRun RunUpdater(const Settings& s, const std::filesystem::path& file, cons
   korvane::testing::ChildSetup setup;
   setup.argv = {s.updater, "flash", file.string(), "--yes", "--wait", "15"};
   setup.environment["XDG_RUNTIME_DIR"] = runtime.string();
+  // The runs' records go beside the runtime folder, not into the user's own history.
+  setup.environment["XDG_STATE_HOME"] = (runtime.parent_path() / "state").string();
   setup.input = korvane::testing::ChildInput::Terminal;
   setup.output = korvane::testing::ChildOutput::Terminal;
   setup.errors = korvane::testing::ChildErrors::Output;

@@ -6,7 +6,7 @@ set -euo pipefail
 want=${1:-all}
 
 core=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libcli11-dev libutfcpp-dev
-      clang libclang-rt-14-dev valgrind socat libsystemd-dev nlohmann-json3-dev
+      clang libclang-rt-14-dev valgrind socat libsystemd-dev nlohmann-json3-dev libssl-dev
       dbus python3-dbusmock)
 desktop=(qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick xdotool
          fonts-noto-cjk fonts-dejavu-core fonts-dejavu-extra xdg-utils libxkbcommon-x11-0 libxcb-cursor0

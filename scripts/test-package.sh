@@ -44,7 +44,7 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/contents"
 for f in "${files[@]}"; do grep -qxF "$f" "$scratch/contents" || fail "missing $f"; done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libqt6widgets6 libsystemd0; do
+for lib in libc6 libstdc++6 libqt6widgets6 libsystemd0 libssl3; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postinst' || fail "no postinst"

@@ -35,6 +35,7 @@
 
 // Controls of the About box that nobody addresses.
 #define IDC_ABOUT_STATIC            -1
+#define IDC_ABOUT_HISTORY           1100
 
 // The About item of the system menu.
 #define IDM_ABOUTBOX                0x0010

@@ -13,7 +13,9 @@
 #include "diagnosis/doctor_command.h"
 #endif
 #include "ui/console/exit_codes.h"
+#include "history/history_platform.h"
 #include "ui/console/flash_command.h"
+#include "ui/console/history_command.h"
 #include "ui/console/info_command.h"
 #include "ui/console/inspect_command.h"
 #include "ui/console/list_command.h"
@@ -45,6 +47,8 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv, ConsolePlatform&
   CLI::App* const station = SetUpStation(app, stationArgs);
   InspectArguments inspectArgs;
   CLI::App* const inspect = SetUpInspect(app, inspectArgs);
+  HistoryArguments historyArgs;
+  CLI::App* const history = AddHistoryCommand(app, historyArgs);
   bool doctorJson = false;
   CLI::App* const doctor = app.add_subcommand(
       "doctor", "Check this computer for what keeps an update from working, and say how to fix it");
@@ -87,6 +91,7 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv, ConsolePlatform&
   if (*flash) return RunFlash(flashArgs, platform);
   if (*station) return RunStation(stationArgs, platform);
   if (*inspect) return RunInspect(inspectArgs, platform);
+  if (*history) return RunHistory(historyArgs, DefaultHistoryFile(), stdout, stderr);
 #ifdef _WIN32
   if (*doctor) return RunDoctor(doctorJson, stdout);
 #else

@@ -2,9 +2,12 @@
 // bridge; an update file named on the command line (as "Open with" names it) is taken as
 // if chosen in the window's file dialog. The program ends when the window closes.
 #include <QApplication>
+#include <cstdio>
 
 #include "app/linux_link.h"
 #include "korvane_version.h"
+#include "history/history_file.h"
+#include "history/history_platform.h"
 #include "ui/qt/command_line.h"
 #include "ui/qt/desktop_window.h"
 
@@ -20,9 +23,14 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("korvane-charger-update"));
   const auto files = korvane::CommandLineFiles(QApplication::arguments());
 
+  // Every update leaves a record; a history that cannot be written is said on stderr.
+  korvane::HistoryFile history(korvane::DefaultHistoryFile(), [](const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  });
   korvane::LinuxLink link;
   korvane::DesktopWindow window(link.Device(), link.Clock(), link.Inventory());
   window.Host().SetSleepInhibitor(&link.StayAwake());
+  window.KeepHistoryIn(history);
   link.ExplainPortRefusalsTo(window.Host());
   window.Start();
   window.GiveFiles(files);

@@ -9,6 +9,9 @@
 
 #include "diagnosis/win32/cfgmgr_device_nodes.h"
 #include "diagnosis/win32/explained_com_port.h"
+#include "history/history_file.h"
+#include "history/history_platform.h"
+#include "korvane_version.h"
 #include "link/win32/execution_state_inhibitor.h"
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_inventory.h"
@@ -31,6 +34,11 @@ class CKorvaneChargerApp {
     controls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
 
+    // Every update leaves a record. A window program has no console to say that the
+    // history cannot be written on; the debugger's output is where such notes go.
+    HistoryFile history(DefaultHistoryFile(), [](const std::string& message) {
+      OutputDebugStringA((message + "\n").c_str());
+    });
     ExecutionStateInhibitor stayAwake;
     win32::Win32DialogHost host(instance);
     host.SetSleepInhibitor(&stayAwake);
@@ -43,6 +51,8 @@ class CKorvaneChargerApp {
                             RefusedPortExplainer({inventory, nodes, inventory.Records()}));
     device.SetMessages(&host);
     CKorvaneChargerDlg window(host, device, clock, inventory);
+    host.SetHistoryFile(history.Path().wstring());
+    window.RecordUpdatesTo(&history, {"KorvaneChargerUpdate", KORVANE_VERSION, {}, {}, {}});
     win32::MainDialog dialog{window, host};
     dialog.givenFiles = win32::CommandLineFiles(GetCommandLineW());
     win32::RunMainDialog(instance, dialog);  // however it ended, the program ends

@@ -60,6 +60,7 @@ void UsbUart::Connect() {
   // Held from here on, even with the driver's own settings: the speed cycle lets go of
   // a port that never answers.
   portOpen = 1;
+  portPath = PortPath(number);
 }
 
 void UsbUart::Close() {

@@ -83,6 +83,7 @@ class UsbUart {
   std::int32_t versionPending = 0;
   // The port's own state.
   std::int32_t portOpen = 0;
+  std::u16string portPath;  // what the open port was opened by ("\\.\COM5")
   std::array<std::uint8_t, 250> rxBuffer{};
   std::array<std::uint8_t, 7> versionInfo{};
   std::int32_t baudRate = kFastBaud;

@@ -29,6 +29,7 @@
 #include "ui/key_command.h"
 #include "ui/layout.h"
 #include "ui/update_ending.h"
+#include "ui/update_history.h"
 
 namespace korvane {
 
@@ -76,6 +77,10 @@ class CKorvaneChargerDlg {
   void OnLButtonDown(std::uint32_t keyFlags, std::int32_t x, std::int32_t y);
   void OnTimer(std::uint32_t timerId);
   void OnKeyCommand(KeyCommand command);
+
+  // Every later update ending leaves a record there, with the caller's context (null:
+  // none is kept).
+  void RecordUpdatesTo(UpdateHistory* history, AttemptContext context);
 
   // Operations.
   void SetUiMode(UiMode mode);  // unknown values change nothing
@@ -140,11 +145,15 @@ class CKorvaneChargerDlg {
                            AwakeHold& awake);
   UpdateOutcome AbandonUpdate(const UpdateEnding& ending, AwakeHold& awake);
   UpdateOutcome End(const UpdateEnding& ending);
+  void BeginAttempt(std::u16string filePath);
 
   Clock& clock_;
   bool tickRunning_ = false;
   std::optional<UpdateEnding> lastEnding_;
-  std::u16string shownVersion_;
+  UpdateHistory* history_ = nullptr;
+  AttemptContext attemptContext_;
+  UpdateRecord attempt_;      // the running attempt, as far as it is known
+  std::u16string shownVersion_;  // the firmware version last shown
 };
 
 }  // namespace korvane

@@ -19,6 +19,8 @@ inline constexpr std::u16string_view kAboutCaption = u"关于 Korvane Charger";
 inline constexpr std::u16string_view kAboutLine1 = u"Korvane Charger，1.0 版";
 inline constexpr std::u16string_view kAboutLine2 = u"Copyright (C) 2026 Korvane";
 inline constexpr std::u16string_view kAboutOk = u"确定";
+// The About box's line that says where the update history is kept, before its path.
+inline constexpr std::u16string_view kAboutHistory = u"Update history: ";
 
 // Written without a scheme, as the shell takes it; hosts that need one add https://.
 inline constexpr std::u16string_view kSupportPageAddress = u"www.korvane.com/support";

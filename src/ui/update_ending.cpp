@@ -37,6 +37,7 @@ std::string_view ReasonName(EndReason reason) {
     case EndReason::FileEmpty: return "file_empty";
     case EndReason::FileChainBroken: return "file_chain_broken";
     case EndReason::FileNotUpdateFile: return "file_not_update_file";
+    case EndReason::FileDigestMismatch: return "file_digest_mismatch";
     case EndReason::HandshakeWriteFailed: return "handshake_write_failed";
     case EndReason::HandshakeBadReply: return "handshake_bad_reply";
     case EndReason::BlockWriteFailed: return "block_write_failed";

@@ -31,6 +31,7 @@ enum class EndReason {
   FileEmpty,
   FileChainBroken,
   FileNotUpdateFile,  // not hexadecimal digits and line ends (checked by the command line)
+  FileDigestMismatch,  // not the file the user named by its SHA-256
   HandshakeWriteFailed,
   HandshakeBadReply,
   BlockWriteFailed,

@@ -7,6 +7,7 @@
 #include "protocol/update_texts.h"
 #include "protocol/version_text.h"
 #include "ui/korvane_charger_dlg.h"
+#include "util/utf.h"
 
 namespace korvane {
 

@@ -1,6 +1,7 @@
 // The firmware update as the window runs it: connection test, file and confirmation,
 // handshake, block transfer, verdict, and the one ending for success or for failure.
 // The exchanges with the charger are the protocol's (protocol/update_exchanges.h).
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -55,6 +56,26 @@ class RunningMark {
 
 }  // namespace
 
+void CKorvaneChargerDlg::RecordUpdatesTo(UpdateHistory* history, AttemptContext context) {
+  history_ = history;
+  attemptContext_ = std::move(context);
+}
+
+void CKorvaneChargerDlg::BeginAttempt(std::u16string filePath) {
+  attempt_ = UpdateRecord{};
+  attempt_.started = std::chrono::system_clock::now();
+  attempt_.context = attemptContext_;
+  attempt_.filePath = std::move(filePath);
+  attempt_.firmwareBefore = ToUtf8(shownVersion_);
+  if (attempt_.context.port.empty() && !uart.portPath.empty()) {
+    // The records name the port as people do: "COM5", not the device path.
+    constexpr std::u16string_view kDevicePrefix = u"\\\\.\\";
+    std::u16string_view port = uart.portPath;
+    if (port.starts_with(kDevicePrefix)) port.remove_prefix(kDevicePrefix.size());
+    attempt_.context.port = ToUtf8(port);
+  }
+}
+
 // Keeps the computer awake from the start of the transfer until it is let go, at the
 // latest when the update returns.
 class CKorvaneChargerDlg::AwakeHold {
@@ -75,6 +96,7 @@ class CKorvaneChargerDlg::AwakeHold {
 
 UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   const RunningMark running(progress);
+  BeginAttempt(path);
   if (!ReadyForUpdate()) return End({UpdateOutcome::NotConnected, EndReason::ChargerNotConnected});
 
   // File and confirmation. The file is read whole and checked before the question, so a
@@ -89,6 +111,7 @@ UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
 
 UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(const FirmwareImage& checked) {
   const RunningMark running(progress);
+  BeginAttempt({});
   if (!ReadyForUpdate()) return End({UpdateOutcome::NotConnected, EndReason::ChargerNotConnected});
   lastFileCheck = CheckImage(checked);
   return lastFileCheck.Accepted() ? ConfirmAndInstall(checked) : RefuseFile();
@@ -100,8 +123,14 @@ UpdateOutcome CKorvaneChargerDlg::RefuseFile() {
   return End(RefusalEnding(lastFileCheck));
 }
 
+// Every ending passes here once, so every attempt leaves exactly one record.
 UpdateOutcome CKorvaneChargerDlg::End(const UpdateEnding& ending) {
   lastEnding_ = ending;
+  if (history_ != nullptr) {
+    attempt_.ended = std::chrono::system_clock::now();
+    attempt_.ending = ending;
+    history_->Append(attempt_);
+  }
   return ending.outcome;
 }
 

@@ -25,6 +25,7 @@ constexpr int ExitCodeFor(const UpdateEnding& ending) {
     case EndReason::FileEmpty:
     case EndReason::FileChainBroken:
     case EndReason::FileNotUpdateFile:
+    case EndReason::FileDigestMismatch:
       return kExitBadFile;
     case EndReason::Interrupted:
       return kExitInterrupted;

@@ -8,6 +8,7 @@
 #include "protocol/update_texts.h"
 #include "ui/console/exit_codes.h"
 #include "ui/console/prefixed_observer.h"
+#include "ui/console/recording_links.h"
 #include "ui/console/stderr_messages.h"
 #include "ui/console/update_image_loading.h"
 #include "ui/console/yes_no_prompt.h"
@@ -93,14 +94,15 @@ void PrintTable(const std::vector<ChargerRun>& runs, std::FILE* out) {
 }
 
 int FlashAllChargers(const FlashArguments& args, const FirmwareImage& image,
-                     ConsolePlatform& platform, JsonEvents* events, const InterruptCounts& interrupts) {
+                     ConsolePlatform& platform, CommandLineHistory& records, JsonEvents* events,
+                     const InterruptCounts& interrupts) {
   std::FILE* const out = events != nullptr ? stderr : stdout;
   std::mutex outputLock;
   StderrMessages messages(stderr, &outputLock);
   FlashAllConsole console(events, out, stderr, outputLock);
-  const std::vector<ChargerRun> runs = FlashAll(platform.Links(), platform.ProgramClock(),
-                                                args.charger.WaitMs(), image, console, messages,
-                                                interrupts);
+  RecordingLinks links(platform.Links(), records);
+  const std::vector<ChargerRun> runs = FlashAll(links, platform.ProgramClock(), args.charger.WaitMs(),
+                                                image, console, messages, interrupts);
   const int code = AllChargersExitCode(runs, interrupts.stops.load() + interrupts.hangups.load() > 0);
   if (runs.empty()) {
     if (code == kExitInterrupted) {
@@ -136,7 +138,7 @@ int FlashAllChargers(const FlashArguments& args, const FirmwareImage& image,
 
 CLI::App* SetUpFlash(CLI::App& app, FlashArguments& args) {
   CLI::App* flash = app.add_subcommand("flash", "Install an update file on a charger in update mode");
-  flash->add_option("FILE", args.file, "The update file (*.tp)")->required();
+  AddUpdateFileOptions(*flash, args.update);
   AddChargerOptions(*flash, args.charger);
   flash->add_flag("--yes,-y", args.yes, "Install without asking \"Install Update?\"");
   flash->add_flag("--all", args.all,
@@ -153,8 +155,11 @@ CLI::App* SetUpFlash(CLI::App& app, FlashArguments& args) {
 int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
   JsonEvents events(stdout);
   JsonEvents* const json = args.charger.json ? &events : nullptr;
+  std::FILE* const human = json != nullptr ? stderr : stdout;
+  CommandLineHistory records(stderr);
   const auto image = std::make_unique<FirmwareImage>();  // 256 KiB: too large for the stack
-  if (const auto refused = LoadUpdateImage(platform.UpdateFilePath(args.file), *image, json)) {
+  if (const auto refused = LoadUpdateImage(args.update, platform.UpdateFilePath(args.update.file),
+                                           *image, records, human, json)) {
     return *refused;
   }
 
@@ -164,21 +169,33 @@ int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
     Confirmation confirmation{args.yes, platform.IsTerminal(stdin)};
     if (!AskYesNo(ToUtf8(kInstallUpdate), " (every charger present or appearing)", confirmation,
                   stderr, stderr)) {
-      if (interrupts.stops.load() + interrupts.hangups.load() == 0) return kExitFailed;
+      if (interrupts.stops.load() + interrupts.hangups.load() == 0) {
+        records.RecordWithoutCharger({UpdateOutcome::Cancelled, EndReason::Declined});
+        return kExitFailed;
+      }
+      records.RecordWithoutCharger({UpdateOutcome::Cancelled, EndReason::Interrupted});
       std::fprintf(stderr, "Stopped: nothing was sent to any charger.\n");
       return kExitInterrupted;
     }
-    return FlashAllChargers(args, *image, platform, json, interrupts);
+    return FlashAllChargers(args, *image, platform, records, json, interrupts);
   }
 
   ConsoleOptions options = OneChargerConsole(args.charger, platform, events);
   options.confirmation.assumeYes = args.yes;
   options.announceReady = true;
-  ConsoleObserver observer(options, json != nullptr ? stderr : stdout, stderr);
+  ConsoleObserver observer(options, human, stderr);
   int code = kExitUsage;
   platform.WithFirstCharger(args.charger.port, observer, [&](ChargerSession& session) {
     session.WatchInterrupts(interrupts);
-    code = ExitCodeFor(session.Flash(*image, args.charger.WaitMs()));
+    session.RecordUpdatesTo(records.History(), records.Context(options.charger, args.charger.port));
+    const UpdateEnding ending = session.Flash(*image, args.charger.WaitMs());
+    code = ExitCodeFor(ending);
+    // The window never started an update (nothing was ready, or the wait was stopped): the
+    // record is made here.
+    const bool neverStarted = ending.reason == EndReason::NoCharger ||
+                              (ending.reason == EndReason::Interrupted &&
+                               ending.outcome == UpdateOutcome::NotConnected);
+    if (neverStarted) records.RecordWithoutCharger(ending);
   }, stderr);
   return code;
 }

@@ -8,12 +8,13 @@
 
 #include "ui/console/charger_options.h"
 #include "ui/console/console_platform.h"
+#include "ui/console/update_image_loading.h"
 
 namespace korvane {
 
 struct FlashArguments {
   ChargerArguments charger;
-  std::string file;
+  UpdateFileArguments update;
   bool yes = false;
   bool all = false;
 };

@@ -6,6 +6,7 @@
 #include "image/block_chain.h"
 #include "image/firmware_image.h"
 #include "image/text_file_source.h"
+#include "history/file_fingerprint.h"
 #include "ui/console/charger_options.h"
 #include "ui/console/exit_codes.h"
 #include "ui/console/json_events.h"
@@ -48,6 +49,9 @@ int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* ou
       return refuse("Reading " + file.string() + " failed");
   }
 
+  // Read again for the digest: the file's bytes, not the decoded image, are what a
+  // published fingerprint names.
+  const std::string sha256 = FingerprintFile(file).sha256;
   const BlockChain chain = WalkBlockChain(*image);
   const int exitCode = chain.endsAtLength ? kExitSuccess : kExitFailed;
   if (events != nullptr) {
@@ -59,11 +63,13 @@ int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* ou
                  {{"outcome", chain.endsAtLength ? "chain ends at the length" : "chain broken"},
                   {"exit", exitCode},
                   {"length", image->length},
+                  {"sha256", sha256},
                   {"blocks", std::move(blocks)},
                   {"broken_at", chain.endsAtLength ? nlohmann::json()
                                                    : nlohmann::json(chain.offendingOffset)}});
     return exitCode;
   }
+  std::fprintf(out, "sha256: %s\n", sha256.c_str());
   std::fprintf(out, "length: %d bytes\nblocks: %zu\n", image->length, chain.blocks.size());
   for (const Block& block : chain.blocks) {
     std::fprintf(out, "  offset %d size %d\n", block.offset, block.size);

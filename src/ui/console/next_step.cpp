@@ -30,6 +30,7 @@ std::string_view NextStep(EndReason reason) {
     case EndReason::FileEmpty:
     case EndReason::FileChainBroken:
     case EndReason::FileNotUpdateFile:
+    case EndReason::FileDigestMismatch:
     case EndReason::NoCharger:
     case EndReason::Declined:
     case EndReason::Interrupted:

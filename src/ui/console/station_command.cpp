@@ -9,6 +9,7 @@
 #include "ui/console/attempt_log.h"
 #include "ui/console/exit_codes.h"
 #include "ui/console/prefixed_observer.h"
+#include "ui/console/recording_links.h"
 #include "ui/console/stderr_messages.h"
 #include "ui/console/update_image_loading.h"
 #include "ui/console/yes_no_prompt.h"
@@ -92,7 +93,7 @@ std::atomic<int> interrupts{0};
 CLI::App* SetUpStation(CLI::App& app, StationArguments& args) {
   CLI::App* station = app.add_subcommand(
       "station", "Update every charger that becomes ready, as it becomes ready, until stopped (Ctrl-C)");
-  station->add_option("FILE", args.file, "The update file (*.tp)")->required();
+  AddUpdateFileOptions(*station, args.update);
   station->add_flag("--yes,-y", args.yes, "Install without asking \"Install Update?\" once at the start");
   station->add_option("--log", args.logDir, "Write one log of each attempt (JSON Lines) into this folder")
       ->check(CLI::ExistingDirectory);
@@ -106,17 +107,20 @@ CLI::App* SetUpStation(CLI::App& app, StationArguments& args) {
 int RunStation(const StationArguments& args, ConsolePlatform& platform) {
   JsonEvents events(stdout);
   EventSink* const json = args.json ? &events : nullptr;
+  std::FILE* const out = args.json ? stderr : stdout;
+  CommandLineHistory records(stderr);
   const auto image = std::make_unique<FirmwareImage>();
-  if (const auto refused = LoadUpdateImage(platform.UpdateFilePath(args.file), *image, json)) {
+  if (const auto refused = LoadUpdateImage(args.update, platform.UpdateFilePath(args.update.file),
+                                           *image, records, out, json)) {
     return *refused;
   }
   const Confirmation confirmation{args.yes, platform.IsTerminal(stdin)};
   if (!AskYesNo(ToUtf8(kInstallUpdate), " (every charger present or appearing)", confirmation,
                 stderr, stderr)) {
+    records.RecordWithoutCharger({UpdateOutcome::Cancelled, EndReason::Declined});
     return kExitFailed;
   }
 
-  std::FILE* const out = args.json ? stderr : stdout;
   std::mutex outputLock;
   platform.CountInterrupts(interrupts);
   {
@@ -126,8 +130,9 @@ int RunStation(const StationArguments& args, ConsolePlatform& platform) {
   }
   StderrMessages messages(stderr, &outputLock);
   StationConsole console(args, json, out, outputLock);
+  RecordingLinks links(platform.Links(), records);
   const StationCounts counts =
-      ServeUntilStopped(platform.Links(), platform.ProgramClock(), *image, interrupts, console, messages);
+      ServeUntilStopped(links, platform.ProgramClock(), *image, interrupts, console, messages);
   std::fprintf(out, "station stopped: %d passed, %d failed\n", counts.passed, counts.failed);
   if (json != nullptr) json->Emit("totals", {}, {{"passed", counts.passed}, {"failed", counts.failed}});
   return counts.failed == 0 ? kExitSuccess : kExitFailed;

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "ui/console/console_platform.h"
+#include "ui/console/update_image_loading.h"
 
 namespace korvane {
 
 struct StationArguments {
-  std::string file;
+  UpdateFileArguments update;
   std::string logDir;
   bool yes = false;
   bool json = false;

@@ -10,7 +10,8 @@
 
 namespace korvane {
 
-AboutBox::AboutBox(QWidget* parent, const QIcon& icon) : QDialog(parent) {
+AboutBox::AboutBox(QWidget* parent, const QIcon& icon, const QString& historyFile)
+    : QDialog(parent) {
   setWindowTitle(ToQString(kAboutCaption));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -23,6 +24,9 @@ AboutBox::AboutBox(QWidget* parent, const QIcon& icon) : QDialog(parent) {
   product->setTextFormat(Qt::PlainText);  // shown without ampersand processing
   auto* second = new QLabel(ToQString(kAboutLine2), this);
   second->setTextFormat(Qt::PlainText);
+  auto* history = new QLabel(ToQString(kAboutHistory) + historyFile, this);
+  history->setTextFormat(Qt::PlainText);
+  history->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* ok = new QPushButton(ToQString(kAboutOk), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -33,7 +37,8 @@ AboutBox::AboutBox(QWidget* parent, const QIcon& icon) : QDialog(parent) {
   layout->addWidget(picture, 0, 0, 2, 1);
   layout->addWidget(product, 0, 1);
   layout->addWidget(second, 1, 1);
-  layout->addWidget(ok, 2, 1, Qt::AlignRight);
+  layout->addWidget(history, 2, 1);
+  layout->addWidget(ok, 3, 1, Qt::AlignRight);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

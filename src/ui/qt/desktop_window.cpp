@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "korvane_version.h"
+
 namespace korvane {
 
 DesktopWindow::DesktopWindow(SerialDevice& device, Clock& clock, DeviceInventory& inventory)
@@ -25,6 +27,11 @@ void DesktopWindow::GiveFiles(std::vector<std::u16string> paths) {
   if (paths.empty()) return;
   // From the event loop, once the window shows.
   QTimer::singleShot(0, &widget_, [this, paths = std::move(paths)] { widget_.TakeFiles(paths); });
+}
+
+void DesktopWindow::KeepHistoryIn(HistoryFile& history) {
+  host_.SetHistoryFile(QString::fromStdString(Utf8Path(history.Path())));
+  dlg_.RecordUpdatesTo(&history, {"korvane-charger-update", KORVANE_VERSION, {}, {}, {}});
 }
 
 }  // namespace korvane

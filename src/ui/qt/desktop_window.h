@@ -8,6 +8,7 @@
 
 #include "link/clock.h"
 #include "link/device_inventory.h"
+#include "history/history_file.h"
 #include "link/serial_device.h"
 #include "ui/korvane_charger_dlg.h"
 #include "ui/qt/main_window.h"
@@ -26,6 +27,9 @@ class DesktopWindow {
   void Start();
   // Files named on the command line, taken as a drop is once the window is up.
   void GiveFiles(std::vector<std::u16string> paths);
+
+  // Every update from now on leaves its record in `history`, whose file the About box names.
+  void KeepHistoryIn(HistoryFile& history);
 
   MainWindow& Widget() { return widget_; }
   QtDialogHost& Host() { return host_; }

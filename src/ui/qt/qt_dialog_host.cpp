@@ -143,7 +143,7 @@ int QtDialogHost::MessageBox(std::u16string_view text, std::optional<std::u16str
 }
 
 void QtDialogHost::ShowAboutBox() {
-  AboutBox box(&window_, window_.Pictures().AppIcon());
+  AboutBox box(&window_, window_.Pictures().AppIcon(), historyFile_);
   box.exec();
 }
 

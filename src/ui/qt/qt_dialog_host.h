@@ -32,6 +32,8 @@ class QtDialogHost final : public DialogHost {
   std::function<void(const QUrl&)> urlOpener;
   // What keeps the computer awake during a transfer; unset, nothing does.
   void SetSleepInhibitor(SleepInhibitor* inhibitor) { sleepInhibitor_ = inhibitor; }
+  // Where the update history is kept, for the About box.
+  void SetHistoryFile(QString path) { historyFile_ = std::move(path); }
 
   // Painting: between these the window object's paint draws through `painter`; control
   // changes it asks for are applied at the end, once, so a paint never feeds itself.
@@ -73,6 +75,7 @@ class QtDialogHost final : public DialogHost {
   std::optional<std::u16string> RunFileDialog(const FileDialogSettings& settings);
 
   MainWindow& window_;
+  QString historyFile_;
   QPainter* painter_ = nullptr;
   std::map<int, QString> pendingTexts_;
   std::map<int, LampPicture> pendingLamps_;

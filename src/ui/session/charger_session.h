@@ -38,6 +38,12 @@ class ChargerSession {
   // Waits for the charger and installs the image (read and checked once by the caller).
   UpdateEnding Flash(const FirmwareImage& image, std::uint32_t waitMs);
 
+  // Where the window leaves the record of each update it runs, and what it says of the
+  // program, the charger and the file.
+  void RecordUpdatesTo(UpdateHistory* history, AttemptContext context) {
+    window_.RecordUpdatesTo(history, std::move(context));
+  }
+
   const CKorvaneChargerDlg& Window() const { return window_; }
   // The last message box's text, for a summary to show again.
   const std::u16string& LastBoxText() const { return host_.LastBoxText(); }

@@ -1,13 +1,15 @@
 #include "ui/win32/about_dialog.h"
 
 #include "resource.h"
+#include "ui/texts.h"
 
 namespace korvane::win32 {
 namespace {
 
-INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
+      SetDlgItemTextW(dialog, IDC_ABOUT_HISTORY, reinterpret_cast<const wchar_t*>(lParam));
       return TRUE;  // the default button takes the focus
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
@@ -22,8 +24,10 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-void ShowAboutDialog(HINSTANCE instance, HWND owner) {
-  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), owner, AboutDialogProc, 0);
+void ShowAboutDialog(HINSTANCE instance, HWND owner, const std::wstring& historyFile) {
+  const std::wstring line = std::wstring(kAboutHistory.begin(), kAboutHistory.end()) + historyFile;
+  DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), owner, AboutDialogProc,
+                  reinterpret_cast<LPARAM>(line.c_str()));
 }
 
 }  // namespace korvane::win32

@@ -208,7 +208,7 @@ int Win32DialogHost::MessageBox(std::u16string_view text, std::optional<std::u16
   return MessageBoxW(window_, Wide(text).c_str(), title.c_str(), type);
 }
 
-void Win32DialogHost::ShowAboutBox() { ShowAboutDialog(instance_, window_); }
+void Win32DialogHost::ShowAboutBox() { ShowAboutDialog(instance_, window_, historyFile_); }
 
 std::optional<std::u16string> Win32DialogHost::ChooseFile(const FileDialogSettings& settings) {
   return ShowOpenFileDialog(window_, settings, FileDialogFolder());

@@ -28,6 +28,8 @@ class Win32DialogHost final : public DialogHost {
   // The window's life: the lamp pictures are loaded once on attaching and released on
   // detaching, so no paint adds to the pictures the program holds.
   void Attach(HWND window);
+  // Where the update history is kept, for the About box.
+  void SetHistoryFile(std::wstring path) { historyFile_ = std::move(path); }
   void Detach();
   HWND Window() const { return window_; }
 
@@ -81,6 +83,7 @@ class Win32DialogHost final : public DialogHost {
 
  private:
   HBITMAP LoadPicture(int id);
+  std::wstring historyFile_;
   void ReleasePicture(HBITMAP picture);
   // A picture a lamp gave back when it took a new one: ours stay until detaching, any
   // other (the one the template put there) goes now.

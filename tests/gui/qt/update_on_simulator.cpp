@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "link/sleep_inhibitor.h"
+#include "history/file_fingerprint.h"
+#include "history/history_file.h"
 #include "support/sim_process.h"
+#include "support/temp_dir.h"
 #include "ui/layout.h"
 #include "ui/qt/command_line.h"
 #include "ui/qt/desktop_window.h"
@@ -100,7 +104,10 @@ class UpdateOnSimulator : public ::testing::Test {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr || !box->isVisible()) return;
       boxes.push_back(box->text());
-      if (confirmWithEnter) {
+      if (declineNext) {
+        declineNext = false;
+        box->button(QMessageBox::Cancel)->click();
+      } else if (confirmWithEnter) {
         QTest::keyClick(box, Qt::Key_Return);
       } else {
         box->button(QMessageBox::Ok)->click();
@@ -196,6 +203,7 @@ class UpdateOnSimulator : public ::testing::Test {
   std::unique_ptr<DesktopWindow> window;
   QTimer boxWatch;
   bool confirmWithEnter = false;
+  bool declineNext = false;
   PaintedTexts painted{*this};
   QStringList boxes;
   QStringList progress;
@@ -205,6 +213,35 @@ class UpdateOnSimulator : public ::testing::Test {
 };
 
 TEST_F(UpdateOnSimulator, ChosenFileGoesToTheChargerWhole) { UpdateThroughTheWindow(); }
+
+// Each update through the window leaves its record, with the file's fingerprint, the
+// version shown and how it ended: one installed, one declined at the question.
+TEST_F(UpdateOnSimulator, EveryUpdateLeavesItsRecordInTheHistory) {
+  const TempDir state;
+  HistoryFile history(state / "history.jsonl", nullptr);
+  window->KeepHistoryIn(history);
+  UpdateThroughTheWindow();
+  ClickAction();  // the file again
+  declineNext = true;
+  ClickAction();
+  ASSERT_EQ(boxes.size(), 2);
+
+  const std::vector<std::string> lines = ReadHistoryLines(history.Path());
+  ASSERT_EQ(lines.size(), 2u);
+  const RecordedFile example = FingerprintFile(KORVANE_EXAMPLE_TP);
+  for (const char* outcome : {"succeeded", "declined"}) {
+    const auto record = nlohmann::json::parse(lines[outcome[0] == 's' ? 0 : 1]);
+    SCOPED_TRACE(record.dump());
+    EXPECT_EQ(record["outcome"], outcome);
+    EXPECT_EQ(record["program"], "korvane-charger-update");
+    EXPECT_EQ(record["firmware_before"], "V 1.05-C");
+    EXPECT_TRUE(record["port"].get<std::string>().starts_with("COM"));
+    EXPECT_EQ(record["file"]["name"], "example.tp");
+    EXPECT_EQ(record["file"]["size"], std::filesystem::file_size(KORVANE_EXAMPLE_TP));
+    EXPECT_EQ(record["file"]["sha256"], example.sha256);
+    EXPECT_EQ(example.sha256.size(), 64u);
+  }
+}
 
 // `korvane-charger-update FILE.tp`, then Ctrl+U and Enter at the confirmation: the whole
 // update without the pointer or the file dialog.

@@ -87,6 +87,8 @@ TEST_F(QtWindowTest, F1AndTheContextMenuOpenTheAboutBox) {
   QString title;
   QStringList texts;
   QString button;
+  HistoryFile history("/home/owner/.local/state/korvane-charger-update/history.jsonl", nullptr);
+  window->KeepHistoryIn(history);
   auto readAndClose = [&](QWidget* modal) {
     title = modal->windowTitle();
     texts = LabelTexts(modal);
@@ -101,7 +103,12 @@ TEST_F(QtWindowTest, F1AndTheContextMenuOpenTheAboutBox) {
   QTest::keyClick(&Widget(), Qt::Key_F1);
   EXPECT_EQ(title, QStringLiteral("关于 Korvane Charger"));
   EXPECT_TRUE(texts.contains(QStringLiteral("Korvane Charger，1.0 版")));
-  EXPECT_EQ(texts.size(), 2);
+  EXPECT_TRUE(texts.contains(QStringLiteral("Copyright (C) 2026 Korvane")));
+  // The one line added to the box: where the history to attach to a support request is.
+  EXPECT_TRUE(texts.contains(QStringLiteral(
+      "Update history: /home/owner/.local/state/korvane-charger-update/history.jsonl")))
+      << texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(texts.size(), 3);
   EXPECT_EQ(button, QStringLiteral("确定"));
 
   // The context menu carries the About item in place of the system menu.

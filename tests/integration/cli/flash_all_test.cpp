@@ -49,7 +49,9 @@ TEST_F(FlashAllTest, UpdatesEveryChargerAtOnceAndReportsEachOutcome) {
     EXPECT_NE(row.find(n == 2 ? crcText : "Updated Successfully!"), std::string::npos) << row;
   }
   EXPECT_EQ(table[5], "3 of 4 chargers updated");
-  for (auto line = out.begin(); line != out.end() - 6; ++line) {
+  // The file's fingerprint comes first, before any charger's line.
+  EXPECT_EQ(out[0].rfind("SHA-256 ", 0), 0u) << r;
+  for (auto line = out.begin() + 1; line != out.end() - 6; ++line) {
     bool named = false;
     for (int n = 1; n <= 4; ++n) named = named || line->rfind(names_[n] + ": ", 0) == 0;
     EXPECT_TRUE(named) << *line;

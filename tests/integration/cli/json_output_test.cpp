@@ -129,9 +129,13 @@ TEST_F(CliTest, JsonEventsOfEachCommand) {
     const UpdaterResult r = Run({"flash", file, "--all", "--json", "--yes", "--wait", "10"});
     ASSERT_EQ(r.exitCode, 0) << r;
     const std::vector<json> events = Events(r);
-    ASSERT_FALSE(events.empty()) << r;
-    EXPECT_EQ(events.front()["event"], "found");
-    EXPECT_EQ(events.front()["node"], chargerPath_);
+    ASSERT_GE(events.size(), 2u) << r;
+    // The file is read once, and its fingerprint told, before any charger is looked for.
+    EXPECT_EQ(events[0]["event"], "fingerprint");
+    EXPECT_EQ(events[0]["file"], "update.tp");
+    EXPECT_EQ(events[0]["sha256"].get<std::string>().size(), 64u);
+    EXPECT_EQ(events[1]["event"], "found");
+    EXPECT_EQ(events[1]["node"], chargerPath_);
     const std::vector<json> results = OfKind(events, "result");
     ASSERT_EQ(results.size(), 1u) << r;
     EXPECT_EQ(results[0]["charger"], NameOf(*charger_));
@@ -167,9 +171,10 @@ TEST_F(CliTest, JsonTellsFailuresAndAsksNothing) {
       Run({"flash", dir_.Write("bad.tp", "0001AA0005BBCC").string(), "--all", "--json", "--yes"});
   EXPECT_EQ(refused.exitCode, 4) << refused;
   const std::vector<json> refusal = Events(refused);
-  ASSERT_EQ(refusal.size(), 1u) << refused;
-  EXPECT_EQ(refusal[0]["outcome"], "refused file");
-  EXPECT_EQ(refusal[0]["exit"], 4);
+  ASSERT_EQ(refusal.size(), 2u) << refused;
+  EXPECT_EQ(refusal[0]["event"], "fingerprint");
+  EXPECT_EQ(refusal[1]["outcome"], "refused file");
+  EXPECT_EQ(refusal[1]["exit"], 4);
 }
 
 }  // namespace

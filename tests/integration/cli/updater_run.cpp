@@ -40,6 +40,8 @@ ChildSetup UpdaterSetup(const std::filesystem::path& runtime, const UpdaterRun& 
   setup.argv.push_back(KORVANE_UPDATE);
   setup.argv.insert(setup.argv.end(), run.args.begin(), run.args.end());
   setup.environment["XDG_RUNTIME_DIR"] = runtime.string();
+  // Each test keeps its own update history, beside its runtime folder.
+  setup.environment["XDG_STATE_HOME"] = (runtime.parent_path() / "state").string();
   const bool terminalIn = run.stdio == Stdio::Terminal || run.stdio == Stdio::TerminalInput;
   setup.input = terminalIn ? ChildInput::Terminal : ChildInput::Null;
   setup.output = run.stdio == Stdio::Terminal ? ChildOutput::Terminal : ChildOutput::Pipe;

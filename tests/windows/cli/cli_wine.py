@@ -9,14 +9,17 @@ Parameters name its COM port, and the port itself, a link to the charger's pty. 
 program is then run as a user runs it in a console: list, info, flash (the first
 bridge, and a port named with --port), and flash --all, in text and as JSON Lines; list
 once more as Windows 98 runs it, from the driver keys of that family; station, stopped
-with Ctrl-C while the slower charger is still being updated; and doctor, which checks the
-first bridge and polls its charger.
+with Ctrl-C while the slower charger is still being updated; doctor, which checks the
+first bridge and polls its charger; at last the history those updates left in the
+user's local application data, and `history --json`.
 What each charger accepted must equal the update file's bytes.
 
 Usage: cli_wine.py --wine LOADER --program EXE --simulator SIM [--timeout S]
 WINEPREFIX must name a booted prefix (scripts/test-windows.sh makes one).
 """
 import argparse
+import glob
+import hashlib
 import json
 import os
 import shutil
@@ -323,6 +326,31 @@ class TwoChargers(unittest.TestCase):
         self.assertEqual([f['check'] for f in report['findings']],
                          ['bridge', 'driver', 'port', 'holder', 'charger'])
 
+
+    def test_8_history_keeps_each_update_in_local_application_data(self):
+        # Every update above left its record where Windows keeps a user's local data.
+        files = glob.glob(os.path.join(self.prefix, 'drive_c', 'users', '*', 'AppData', 'Local',
+                                       'Korvane', 'Charger Update', 'history.jsonl'))
+        self.assertEqual(len(files), 1, files)
+        with open(files[0], encoding='utf-8') as f:
+            lines = f.read().splitlines()
+        records = [json.loads(line) for line in lines]
+        with open(os.path.join(self.work, 'update.tp'), 'rb') as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        flashes = [r for r in records if r['program'] == 'korvane-update']
+        # flash twice, flash --all twice over two chargers, station over two.
+        self.assertGreaterEqual(len(flashes), 8, lines)
+        for record in flashes:
+            self.assertEqual(record['file'], {'name': 'update.tp', 'size': len(self.image) * 2 + 2,
+                                              'sha256': digest}, record)
+            self.assertEqual(record['outcome'], 'succeeded', record)
+            self.assertEqual(record['firmware_before'], VERSION, record)
+        self.assertIn(PORTS[2], [r['port'] for r in flashes])
+        self.assertTrue({name(1), name(2)} <= {r['charger'] for r in flashes}, lines)
+
+        result = self.run_program('history', '--json')
+        self.assertEqual(result.returncode, 0, self.explain())
+        self.assertEqual(result.stdout.splitlines(), lines)
 
 def main():
     global ARGS

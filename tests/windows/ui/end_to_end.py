@@ -20,6 +20,9 @@ Usage: end_to_end.py --wine LOADER --program EXE --probe EXE --simulator SIM
 WINEPREFIX must name a booted prefix and DISPLAY an X display.
 """
 import argparse
+import glob
+import hashlib
+import json
 import os
 import shutil
 import signal
@@ -331,6 +334,21 @@ def main():
         if recorded != image:
             raise Failure('the charger recorded %d bytes, the file holds %d' % (len(recorded), len(image)))
         log('the charger accepted the whole image, %d bytes' % len(image))
+
+        # The update left its record in the user's history, in the local application data.
+        histories = glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Local',
+                                           'Korvane', 'Charger Update', 'history.jsonl'))
+        if len(histories) != 1:
+            raise Failure('no single history file: %r' % histories)
+        with open(histories[0], encoding='utf-8') as f:
+            ours = [json.loads(line) for line in f.read().splitlines()
+                    if json.loads(line)['program'] == 'KorvaneChargerUpdate']
+        with open(update_file, 'rb') as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        if not ours or ours[-1]['outcome'] != 'succeeded' or ours[-1]['file']['sha256'] != digest \
+                or ours[-1]['port'] != args.port.upper() or ours[-1]['firmware_before'] != 'V 1.05-C':
+            raise Failure('the history\'s last record of the window: %r' % (ours[-1:],))
+        log('the history holds the update: %r' % ours[-1])
 
         # Closing ends the program and lets go of the port.
         wine.probe('close', TITLE)

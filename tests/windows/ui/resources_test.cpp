@@ -130,7 +130,7 @@ TEST(Resources, AboutTemplateHasItsCaptionTextsAndDefaultButton) {
             WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
   DestroyWindow(dialog);
 
-  ASSERT_EQ(controls.size(), 4u);
+  ASSERT_EQ(controls.size(), 5u);
   EXPECT_EQ(controls[0].style & SS_TYPEMASK, SS_ICON);
   EXPECT_EQ(controls[1].text, Wide(kAboutLine1));
   EXPECT_EQ(controls[1].style & SS_NOPREFIX, SS_NOPREFIX);
@@ -138,6 +138,9 @@ TEST(Resources, AboutTemplateHasItsCaptionTextsAndDefaultButton) {
   EXPECT_EQ(controls[3].id, IDOK);
   EXPECT_EQ(controls[3].text, Wide(kAboutOk));
   EXPECT_EQ(controls[3].style & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  // The line the box fills in with where the update history is kept.
+  EXPECT_EQ(controls[4].id, IDC_ABOUT_HISTORY);
+  EXPECT_EQ(controls[4].style & SS_NOPREFIX, SS_NOPREFIX);
 }
 
 TEST(Resources, AboutMenuStringMatchesTheWindowsText) {
