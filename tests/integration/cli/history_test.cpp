@@ -84,8 +84,14 @@ TEST_P(HistoryEndingTest, FlashLeavesOneRecordOfHowItEnded) {
   const json& record = records[0];
   EXPECT_EQ(record["program"], "korvane-update");
   EXPECT_EQ(record["version"], KORVANE_VERSION_TEXT);
-  EXPECT_EQ(record["port"], chargerPath_);
-  EXPECT_EQ(record["firmware_before"], "V 1.05-C") << record;
+  if (c.emptyFile) {
+    // A refused file is refused before any charger is touched: none is named.
+    EXPECT_TRUE(record["port"].is_null()) << record;
+    EXPECT_TRUE(record["firmware_before"].is_null()) << record;
+  } else {
+    EXPECT_EQ(record["port"], chargerPath_);
+    EXPECT_EQ(record["firmware_before"], "V 1.05-C") << record;
+  }
   EXPECT_EQ(record["file"]["name"], "three.tp");
   EXPECT_EQ(record["file"]["size"], std::filesystem::file_size(file));
   EXPECT_EQ(record["file"]["sha256"], Sha256Sum(file));
