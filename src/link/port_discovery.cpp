@@ -142,6 +142,17 @@ std::vector<PresentBridge> PortDiscovery::ListBridges(PortRecords records) {
     bridges.push_back({std::move(id), port, std::move(record.location)});
     return true;
   });
+  std::map<std::u16string, int> bridgesWithId;
+  for (const PresentBridge& bridge : bridges) ++bridgesWithId[bridge.instanceId];
+  if (records == PortRecords::NtFamily) {
+    // A system that keeps no record of the device's own port still records it under the
+    // id, which names one bridge alone when no other bridge shares it.
+    for (PresentBridge& bridge : bridges) {
+      if (bridge.port == kNoPort && bridgesWithId[bridge.instanceId] == 1) {
+        bridge.port = BridgePortNumber(bridge.instanceId);
+      }
+    }
+  }
   if (records == PortRecords::LegacyFamily) {
     std::map<std::u16string, std::vector<PresentBridge*>> byId;
     for (PresentBridge& bridge : bridges) byId[bridge.instanceId].push_back(&bridge);

@@ -53,8 +53,10 @@ class PortDiscovery {
   // The same for the bridge with this instance id.
   std::int32_t BridgePortNumberLegacy(std::u16string_view instanceId);
   // Every present bridge in the device list's order, for the commands that update them
-  // all. Bridges may share one instance id, so nothing here is looked up by id alone: on
-  // the NT family each bridge's port is the one its device records; on the 9x family,
+  // all. Bridges may share one instance id, so nothing here is looked up by an id that
+  // two bridges share: on the NT family each bridge's port is the one its device records
+  // (or, where the device keeps no record, the one recorded under its id when no other
+  // bridge has that id); on the 9x family,
   // whose driver keys are found by id only, bridges sharing an id take the matching keys'
   // ports in turn (the last keys, so a lone bridge gets the one the single rule reads).
   std::vector<PresentBridge> ListBridges(PortRecords records = PortRecords::NtFamily);

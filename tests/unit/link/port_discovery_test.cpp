@@ -163,6 +163,21 @@ TEST_F(PortDiscoveryTest, BridgesSharingOneIdEachKeepTheirOwnPortAndPlace) {
   EXPECT_EQ(discovery.FindPortNumber(), 3);
 }
 
+// Where the devices keep no record of their own port, a bridge whose id no other bridge
+// has is found under its id; bridges sharing an id are never given the id's one port.
+TEST_F(PortDiscoveryTest, WithoutDeviceRecordsOnlyAnIdOfOneBridgeIsLookedUp) {
+  const std::u16string other = u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001-2";
+  inventory.AddBridge(kBridgeId, u"COM3");
+  inventory.AddBridge(kBridgeId, u"COM4");
+  inventory.AddBridge(other, u"COM7");
+  for (FakeInventory::Device& device : inventory.devices) device.record = {};
+
+  std::vector<std::int32_t> ports;
+  for (const PresentBridge& bridge : discovery.ListBridges()) ports.push_back(bridge.port);
+
+  EXPECT_EQ(ports, (std::vector<std::int32_t>{kNoPort, kNoPort, 7}));
+}
+
 // The 9x family finds driver keys by id only: bridges sharing an id take the matching
 // keys' ports in turn, never one port twice; a lone bridge gets the last key's, as the
 // single charger's rule reads it.
