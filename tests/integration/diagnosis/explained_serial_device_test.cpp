@@ -81,9 +81,10 @@ TEST(ExplainedSerialDevice, NamesTheHolderOncePerCause) {
   const std::string pid = std::to_string(::getpid());
   EXPECT_EQ(messages.shown[0].rfind(node + " is held by another program: pid " + pid + " (", 0), 0u)
       << messages.shown[0];
-  EXPECT_NE(messages.shown[0].find("\n\nClose that program (or end it: kill " + pid + ")"),
-            std::string::npos)
+  // The fix names what to do, never a command that ends processes.
+  EXPECT_NE(messages.shown[0].find("\n\nClose that program, then try again"), std::string::npos)
       << messages.shown[0];
+  EXPECT_EQ(messages.shown[0].find("kill"), std::string::npos) << messages.shown[0];
 
   // The port works for a while, then the same cause comes back: told again.
   port.opens = true;
