@@ -47,10 +47,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 libqt6widgets6 libsystemd0 libssl3; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postinst' || fail "no postinst"
-
 dpkg-deb -x "$deb" "$scratch/root"
+# Unpacked rather than listed through a pipe: under pipefail a grep that stops at its first
+# match can leave the lister writing to a closed pipe, and the run fails at random.
 dpkg-deb -e "$deb" "$scratch/control"
+[ -f "$scratch/control/postinst" ] || fail "no postinst"
 grep -q 'udevadm trigger' "$scratch/control/postinst" || fail "postinst does not apply the udev rule"
 rule=$scratch/root/usr/lib/udev/rules.d/70-korvane-charger.rules
 for part in 'ATTR{power/control}="on"' 'TAG+="uaccess"' 'ENV{ID_MM_DEVICE_IGNORE}="1"'; do
