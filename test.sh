@@ -17,8 +17,10 @@ cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_SANITIZE
   -DKORVANE_WERROR=ON -DKORVANE_TESTS=OFF
 cmake --build build/linux
 
-cmake -S . -B build/linux-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=ON \
-  -DKORVANE_WERROR=ON
+# Light optimisation and line tables only: enough for the sanitizers' reports to name
+# file and line, and the build takes about a third of the time -O2 -g does.
+cmake -S . -B build/linux-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
+  -DKORVANE_SANITIZE=ON -DKORVANE_WERROR=ON
 cmake --build build/linux-asan
 ctest --test-dir build/linux-asan --output-on-failure --timeout 600 -j2
 
