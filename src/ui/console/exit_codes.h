@@ -14,19 +14,13 @@ inline constexpr int kExitBadFile = 4;       // the file cannot be read or is re
 inline constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C or a request to end, as a shell reports it
 
 constexpr int ExitCodeFor(const UpdateEnding& ending) {
+  // A refused file is a file error whatever refused it; nothing was sent.
+  if (ending.outcome == UpdateOutcome::FileError) return kExitBadFile;
   switch (ending.reason) {
     case EndReason::None:
       return kExitSuccess;
     case EndReason::NoCharger:
       return kExitNoCharger;
-    case EndReason::FileUnreadable:
-    case EndReason::FileNotRegular:
-    case EndReason::FileTooLarge:
-    case EndReason::FileEmpty:
-    case EndReason::FileChainBroken:
-    case EndReason::FileNotUpdateFile:
-    case EndReason::FileDigestMismatch:
-      return kExitBadFile;
     case EndReason::Interrupted:
       return kExitInterrupted;
     default:
