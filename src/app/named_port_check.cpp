@@ -7,54 +7,47 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "diagnosis/machine_view.h"
+#include "diagnosis/port_findings.h"
+#include "diagnosis/proc_scan.h"
 
 namespace korvane::cli {
 namespace {
 
-// The other programs with the character device `device` open, as "minicom (pid 812)";
-// those whose descriptors this user may not read are counted in `unreadable`.
-std::string HolderList(dev_t device, int& unreadable) {
-  std::string list;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(::getpid())) {
-      continue;
-    }
-    std::error_code fdError;
-    bool holds = false;
-    for (const auto& fd : std::filesystem::directory_iterator(entry.path() / "fd", fdError)) {
-      struct stat target {};
-      if (::stat(fd.path().c_str(), &target) == 0 && S_ISCHR(target.st_mode) && target.st_rdev == device) {
-        holds = true;
-        break;
-      }
-    }
-    if (fdError) {
-      ++unreadable;
-      continue;
-    }
-    if (!holds) continue;
-    std::string program;
-    std::getline(std::ifstream(entry.path() / "comm"), program);
-    if (!list.empty()) list += ", ";
-    list += (program.empty() ? std::string("a program") : program) + " (pid " + pid + ")";
-  }
-  return list;
+// The program a process runs, from its command line: "minicom" of "/usr/bin/minicom -D ...".
+std::string ProgramOf(const ProcessInfo& process) {
+  const std::string first = process.command.substr(0, process.command.find(' '));
+  const std::string name = std::filesystem::path(first).filename().string();
+  return name.empty() ? std::string("a program") : name;
 }
 
-std::string Held(const std::string& node, dev_t device) {
-  int unreadable = 0;
-  const std::string holders = HolderList(device, unreadable);
+std::string Held(const std::string& node) {
+  // The processes hold the node under its real name, whatever link the user gave.
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(node, ec);
+  const NodeHolders scan = HoldersOf("/proc", ec ? node : real.string());
+  std::string holders;
+  for (const ProcessInfo& process : scan.holders) {
+    if (!holders.empty()) holders += ", ";
+    holders += ProgramOf(process) + " (pid " + std::to_string(process.pid) + ")";
+  }
   std::string text = "--port: " + node + " is held by another program";
   if (!holders.empty()) {
     text += ": " + holders;
-  } else if (unreadable > 0) {
+  } else if (scan.unreadable > 0) {
     text += " (one this user may not look at)";
   }
   return text + ". Close that program (or end its session), then try again.";
+}
+
+std::string Refused(const std::string& node) {
+  // Doctor's own finding says which owner, group and mode keep this user out, and the fix.
+  const Finding access = AccessFinding(MachineView{}, node);
+  if (access.verdict == Verdict::Problem) return "--port: " + access.text + "\n" + access.fix;
+  return "--port: " + node + ": permission denied: this user may not open it. "
+         "Run `korvane-update doctor` to see why and how to fix it.";
 }
 
 }  // namespace
@@ -75,10 +68,9 @@ std::optional<std::string> NamedPortProblem(const std::string& node) {
     switch (errno) {
       case EACCES:
       case EPERM:
-        return "--port: " + node + ": permission denied: this user may not open it. "
-               "Run `korvane-update doctor` to see why and how to fix it.";
+        return Refused(node);
       case EBUSY:
-        return Held(node, status.st_rdev);
+        return Held(node);
       case ENOENT:
       case ENXIO:
       case ENODEV:

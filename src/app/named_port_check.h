@@ -1,6 +1,7 @@
 // `--port` on Linux: what is wrong with a node the user named, said before any waiting:
-// it does not exist, it is no serial port, the user may not open it, or another program
-// holds it (named by program and pid; how to stop a program is the user's own choice).
+// it does not exist, it is no serial port, the user may not open it (in doctor's words,
+// with its fix), or another program holds it (named by program and pid; how to stop a
+// program is the user's own choice).
 #pragma once
 
 #include <optional>

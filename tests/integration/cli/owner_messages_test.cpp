@@ -98,6 +98,21 @@ TEST_F(CliTest, NamesTheProgramThatHoldsThePortExclusively) {
   EXPECT_FALSE(Has(r.err, "kill")) << r;
 }
 
+TEST_F(CliTest, SaysWhyAnotherUserMayNotOpenThePort) {
+  StartCharger({"--never-ready"});
+  UpdaterRun run;
+  run.args = {"info", "--port", chargerPath_};
+  // The simulator's pty belongs to root, group tty, which this user is not in.
+  run.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  run.stdio = Stdio::Pipes;
+  const UpdaterResult r = Run(run);
+
+  EXPECT_EQ(r.exitCode, 2) << r;
+  EXPECT_TRUE(Has(r.err, "--port: you (")) << r;
+  EXPECT_TRUE(Has(r.err, ") cannot open " + chargerPath_ + ": it belongs to ")) << r;
+  EXPECT_FALSE(Has(r.err, "kill")) << r;
+}
+
 // A transfer paced at the line speed, long enough to be interrupted halfway.
 Bytes PacedImage() {
   std::vector<Bytes> blocks;
