@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   const int idleSeconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
 
   korvane::LinuxLink link;
-  korvane::DesktopWindow window(link.Device(), link.Clock(), link.Inventory());
+  korvane::DesktopWindow window(link.Device(), link.Clock(), link.Bridges());
   FirstFrame frame;
   frame.mainStart = mainStart;
   window.Widget().installEventFilter(&frame);

@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "link/posix/linux_inventory.h"
+#include "link/posix/linux_bridges.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "core/update_texts.h"
@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path updateFile = folder / "soak.tp";
   std::ofstream(updateFile, std::ios::binary) << UpdateFileText();
 
-  LinuxInventory inventory(LinuxInventoryRoots{folder / "no-sys", folder / "no-dev", sim.DevicesDir()});
-  PosixSerialDevice device(inventory);
+  LinuxBridges bridges(LinuxBridgeRoots{folder / "no-sys", folder / "no-dev", sim.DevicesDir()});
+  PosixSerialDevice device;
   PosixClock clock;
   korvane::testing::RecordingHost host;
   host.keepHistory = false;  // nothing that grows with the minutes
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   const auto seconds = [&] { return std::chrono::duration<double>(SteadyClock::now() - start).count(); };
   Figures first, warm;
   {
-    CKorvaneChargerDlg dlg(host, device, clock, inventory);
+    CKorvaneChargerDlg dlg(host, device, clock, bridges);
     dlg.OnInitDialog();
     first = Measure();
     Print("start", 0, first);

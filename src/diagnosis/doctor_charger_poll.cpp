@@ -2,11 +2,10 @@
 
 #include <string_view>
 
+#include "link/bridge_discovery.h"
 #include "link/message_sink.h"
-#include "link/port_discovery.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
-#include "link/posix/single_port_inventory.h"
 #include "link/usb_uart.h"
 #include "protocol/charger_messages.h"
 #include "protocol/status_exchanges.h"
@@ -14,8 +13,7 @@
 namespace korvane {
 namespace {
 
-// Discovery's boxes have no one to read them here; an inventory of the one node always
-// lists it.
+// Discovery's boxes have no one to read them here; a list of the one node always lists it.
 class Unshown final : public MessageSink {
  public:
   void ShowMessage(std::u16string_view) override {}
@@ -23,12 +21,12 @@ class Unshown final : public MessageSink {
 
 }  // namespace
 
-StatusPollResult PollChargerStatus(const PortNode& node) {
-  SinglePortInventory inventory(node);
-  PosixSerialDevice device(inventory);
+StatusPollResult PollChargerStatus(const BridgePort& node) {
+  NamedBridges bridges(NamedBridge(node));
+  PosixSerialDevice device;
   PosixClock clock;
   Unshown unshown;
-  PortDiscovery discovery(inventory, unshown);
+  BridgeDiscovery discovery(bridges, unshown);
   UsbUart uart(device, clock, discovery);
   StatusPollResult result;
   // The link sets the line speed when it opens the port, so each speed is a new opening,

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/port_table.h"
+#include "link/bridges.h"
 
 namespace korvane {
 
@@ -24,6 +24,6 @@ struct StatusPollResult {
 // Opens the node through the link as the updater does (exclusively, with its settling
 // and purge), sends the protocol's status poll at 19200 baud and then at 1200, and lets
 // the port go.
-StatusPollResult PollChargerStatus(const PortNode& node);
+StatusPollResult PollChargerStatus(const BridgePort& node);
 
 }  // namespace korvane

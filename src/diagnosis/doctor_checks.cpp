@@ -11,7 +11,7 @@
 #include "diagnosis/proc_scan.h"
 #include "diagnosis/udev_database.h"
 #include "diagnosis/udev_rules.h"
-#include "link/port_discovery.h"
+#include "link/bridge_discovery.h"
 #include "link/posix/device_entries.h"
 #include "link/posix/usb_sysfs.h"
 #include "util/cat.h"
@@ -28,7 +28,7 @@ constexpr const char* kReplug = "replug the charger's USB cable";
 constexpr const char* kEnterUpdateMode =
     "Connect the charger and press + and - on it together to put it into update mode";
 
-struct Bridge {
+struct ExaminedBridge {
   enum class Kind { None, Usb, Simulated } kind = Kind::None;
   std::string instanceId;
   std::string usbName;  // the USB device's sysfs name
@@ -48,13 +48,13 @@ bool IsBridgeModel(const UsbDeviceDir& usb) {
 
 // Every bridge discovery takes, USB devices first, each by its own device and node (the
 // bridges of several chargers carry one serial text); with none, what stands in for it.
-std::vector<Bridge> FindBridges(const MachineView& view, const fs::path& simulatedDevices) {
-  std::vector<Bridge> bridges;
+std::vector<ExaminedBridge> FindBridges(const MachineView& view, const fs::path& simulatedDevices) {
+  std::vector<ExaminedBridge> bridges;
   const std::vector<UsbDeviceDir> usb = ListUsbDevices(view.Under("/sys"));
   for (const UsbDeviceDir& device : usb) {
     if (!TakenByDiscovery(device.instanceId)) continue;
-    Bridge& bridge = bridges.emplace_back();
-    bridge.kind = Bridge::Kind::Usb;
+    ExaminedBridge& bridge = bridges.emplace_back();
+    bridge.kind = ExaminedBridge::Kind::Usb;
     bridge.instanceId = device.instanceId;
     bridge.usbName = device.name;
     bridge.tty = device.tty;
@@ -62,13 +62,13 @@ std::vector<Bridge> FindBridges(const MachineView& view, const fs::path& simulat
   }
   for (const DeviceEntry& entry : ReadTrustedEntries(simulatedDevices)) {
     if (!TakenByDiscovery(entry.instanceId)) continue;
-    Bridge& bridge = bridges.emplace_back();
-    bridge.kind = Bridge::Kind::Simulated;
+    ExaminedBridge& bridge = bridges.emplace_back();
+    bridge.kind = ExaminedBridge::Kind::Simulated;
     bridge.instanceId = entry.instanceId;
     bridge.node = entry.path;
   }
   if (!bridges.empty()) return bridges;
-  Bridge none;
+  ExaminedBridge none;
   for (const UsbDeviceDir& device : usb) {
     if (IsBridgeModel(device)) {
       none.other = device;
@@ -82,19 +82,19 @@ Finding Skip(const char* check, std::string why) {
   return {check, Verdict::Skipped, std::move(why), ""};
 }
 
-Finding BridgeFinding(const Bridge& bridge) {
+Finding BridgeFinding(const ExaminedBridge& bridge) {
   switch (bridge.kind) {
-    case Bridge::Kind::Usb:
+    case ExaminedBridge::Kind::Usb:
       return {"bridge", Verdict::Ok,
               std::string("USB bridge ") + kBridgeIds + " at " + bridge.usbName + ": " +
                   bridge.instanceId,
               ""};
-    case Bridge::Kind::Simulated:
+    case ExaminedBridge::Kind::Simulated:
       return {"bridge", Verdict::Ok,
               "simulated bridge on " + bridge.node + ": " + bridge.instanceId +
                   " (a device entry of the charger simulator; no USB device behind it)",
               ""};
-    case Bridge::Kind::None:
+    case ExaminedBridge::Kind::None:
       break;
   }
   if (bridge.other) {
@@ -110,7 +110,7 @@ Finding BridgeFinding(const Bridge& bridge) {
       "cable or USB port)"};
 }
 
-Finding DriverFinding(const MachineView& view, const Bridge& bridge) {
+Finding DriverFinding(const MachineView& view, const ExaminedBridge& bridge) {
   const auto driver = InterfaceDriver(view.Under("/sys"), bridge.usbName);
   if (driver == kBridgeDriver)
     return {"driver", Verdict::Ok, std::string(kBridgeDriver) + " is bound", ""};
@@ -152,7 +152,7 @@ bool ClaimsBridge(const fs::path& rulesFile) {
   return false;
 }
 
-Finding BrlttyFinding(const MachineView& view, const Bridge& bridge) {
+Finding BrlttyFinding(const MachineView& view, const ExaminedBridge& bridge) {
   const auto running = ProcessesNamed(view.Under("/proc"), "brltty");
   bool installed = false;
   for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
@@ -184,14 +184,14 @@ Finding BrlttyFinding(const MachineView& view, const Bridge& bridge) {
       "If no braille display is used here: sudo apt remove brltty; otherwise switch its rule "
       "off: sudo ln -s /dev/null /etc/udev/rules.d/" +
           rule.name + " && sudo udevadm control --reload. Then " + kReplug};
-  if (bridge.kind == Bridge::Kind::Simulated) {
+  if (bridge.kind == ExaminedBridge::Kind::Simulated) {
     finding.verdict = Verdict::Warning;
     finding.text += " (a real bridge; the simulated one is not affected)";
   }
   return finding;
 }
 
-bool MarkedIgnore(const MachineView& view, const Bridge& bridge) {
+bool MarkedIgnore(const MachineView& view, const ExaminedBridge& bridge) {
   const fs::path database = view.Under("/run/udev/data");
   const fs::path sys = view.Under("/sys");
   for (const auto& numbers : {bridge.tty ? TtyDeviceNumbers(sys, *bridge.tty) : std::nullopt,
@@ -205,17 +205,17 @@ bool MarkedIgnore(const MachineView& view, const Bridge& bridge) {
   return false;
 }
 
-Finding ModemManagerFinding(const MachineView& view, const Bridge& bridge) {
+Finding ModemManagerFinding(const MachineView& view, const ExaminedBridge& bridge) {
   const auto running = ProcessesNamed(view.Under("/proc"), "ModemManager");
   if (running.empty()) return {"modemmanager", Verdict::Ok, "ModemManager is not running", ""};
   const std::string pids = Cat("ModemManager is running (pid ", PidList(running), ")");
   switch (bridge.kind) {
-    case Bridge::Kind::Simulated:
+    case ExaminedBridge::Kind::Simulated:
       return {"modemmanager", Verdict::Ok, pids + "; it leaves pseudo-terminals alone", ""};
-    case Bridge::Kind::None:
+    case ExaminedBridge::Kind::None:
       return Skip("modemmanager",
                   pids + "; whether it leaves the bridge alone shows once the bridge is connected");
-    case Bridge::Kind::Usb:
+    case ExaminedBridge::Kind::Usb:
       break;
   }
   if (MarkedIgnore(view, bridge)) {
@@ -231,7 +231,7 @@ Finding ModemManagerFinding(const MachineView& view, const Bridge& bridge) {
               " (or stop it while updating: sudo systemctl stop ModemManager)"};
 }
 
-Finding AutosuspendFinding(const MachineView& view, const Bridge& bridge) {
+Finding AutosuspendFinding(const MachineView& view, const ExaminedBridge& bridge) {
   const auto control = PowerControl(view.Under("/sys"), bridge.usbName);
   if (!control) return Skip("autosuspend", "the bridge's power control cannot be read");
   if (*control == "on")
@@ -265,9 +265,9 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-Finding ChargerFinding(const Bridge& bridge, const ChargerPoll& poll) {
+Finding ChargerFinding(const ExaminedBridge& bridge, const ChargerPoll& poll) {
   const StatusPollResult result =
-      poll(PortNode{bridge.node, bridge.kind == Bridge::Kind::Simulated});
+      poll(BridgePort{kNoPort, bridge.node, bridge.kind == ExaminedBridge::Kind::Simulated});
   const std::string at = Cat(" at ", std::to_string(result.baud), " baud");
   switch (result.outcome) {
     case StatusPollResult::Outcome::Ready:
@@ -294,10 +294,10 @@ Finding ChargerFinding(const Bridge& bridge, const ChargerPoll& poll) {
 namespace {
 
 // The checks of one bridge, and of the machine when `machineToo`.
-void CheckBridge(const MachineView& view, const Bridge& bridge, bool machineToo,
+void CheckBridge(const MachineView& view, const ExaminedBridge& bridge, bool machineToo,
                  const ChargerPoll& poll, std::vector<Finding>& findings) {
-  const bool usb = bridge.kind == Bridge::Kind::Usb;
-  const bool simulated = bridge.kind == Bridge::Kind::Simulated;
+  const bool usb = bridge.kind == ExaminedBridge::Kind::Usb;
+  const bool simulated = bridge.kind == ExaminedBridge::Kind::Simulated;
   const bool portFound = !bridge.node.empty();
   const char* const noBridge = "no bridge to check";
   findings.push_back(BridgeFinding(bridge));
@@ -353,7 +353,7 @@ std::vector<Finding> RunDoctorChecks(const MachineView& view, const fs::path& si
                                      const ChargerPoll& poll) {
   std::vector<Finding> findings;
   bool first = true;
-  for (const Bridge& bridge : FindBridges(view, simulatedDevices)) {
+  for (const ExaminedBridge& bridge : FindBridges(view, simulatedDevices)) {
     CheckBridge(view, bridge, first, poll, findings);
     first = false;
   }

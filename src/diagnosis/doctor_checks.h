@@ -11,11 +11,11 @@
 #include "diagnosis/doctor_charger_poll.h"
 #include "diagnosis/machine_finding.h"
 #include "diagnosis/machine_view.h"
-#include "link/port_table.h"
+#include "link/bridges.h"
 
 namespace korvane {
 
-using ChargerPoll = std::function<StatusPollResult(const PortNode& node)>;
+using ChargerPoll = std::function<StatusPollResult(const BridgePort& node)>;
 
 // In this order: bridge, driver, port, access, holder, brltty, modemmanager, autosuspend,
 // udev-rule, charger, for every bridge that port discovery takes (the USB devices, then

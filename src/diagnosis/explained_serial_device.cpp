@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "diagnosis/port_findings.h"
-#include "link/posix/com_port_path.h"
 #include "util/utf.h"
 
 namespace korvane {
@@ -17,8 +16,8 @@ constexpr std::uint32_t kLookAgainEvery = 20;
 
 }  // namespace
 
-PortHandle ExplainedSerialDevice::Open(const std::u16string& path) {
-  const PortHandle port = port_.Open(path);
+PortHandle ExplainedSerialDevice::Open(const BridgePort& bridgePort) {
+  const PortHandle port = port_.Open(bridgePort);
   if (port != kInvalidPort) {
     // A cause that comes back after the port has worked is told again.
     shown_.clear();
@@ -26,7 +25,7 @@ PortHandle ExplainedSerialDevice::Open(const std::u16string& path) {
     return port;
   }
   if (messages_ == nullptr) return port;
-  const auto node = PresentNode(path);
+  const auto node = PresentNode(bridgePort);
   if (!node) {
     // Nothing to explain without a bridge; the count starts again, so that a bridge
     // plugged in later is explained at its first refusal.
@@ -37,15 +36,12 @@ PortHandle ExplainedSerialDevice::Open(const std::u16string& path) {
   return port;
 }
 
-std::optional<std::string> ExplainedSerialDevice::PresentNode(const std::u16string& path) {
-  const auto number = ComPortNumber(path);
-  if (!number) return std::nullopt;  // discovery found no bridge
-  const auto node = nodes_.DevicePathFor(*number);
-  if (!node) return std::nullopt;
+std::optional<std::string> ExplainedSerialDevice::PresentNode(const BridgePort& bridgePort) {
+  if (bridgePort.node.empty()) return std::nullopt;
   // A node that has gone is an unplugged bridge, which the window shows with its lamps.
   std::error_code ec;
-  if (!std::filesystem::exists(view_.Under(node->path), ec)) return std::nullopt;
-  return node->path;
+  if (!std::filesystem::exists(view_.Under(bridgePort.node), ec)) return std::nullopt;
+  return bridgePort.node;
 }
 
 void ExplainedSerialDevice::Explain(const std::string& node) {

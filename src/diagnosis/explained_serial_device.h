@@ -11,20 +11,19 @@
 
 #include "diagnosis/machine_view.h"
 #include "link/message_sink.h"
-#include "link/port_table.h"
 #include "link/serial_device.h"
 
 namespace korvane {
 
 class ExplainedSerialDevice final : public SerialDevice {
  public:
-  ExplainedSerialDevice(SerialDevice& port, PortTable& nodes, MachineView view = {})
-      : port_(port), nodes_(nodes), view_(std::move(view)) {}
+  explicit ExplainedSerialDevice(SerialDevice& port, MachineView view = {})
+      : port_(port), view_(std::move(view)) {}
 
   // Where the words go (the window's host, once it exists); none: nothing is said.
   void SetMessages(MessageSink* messages) { messages_ = messages; }
 
-  PortHandle Open(const std::u16string& path) override;
+  PortHandle Open(const BridgePort& port) override;
   bool GetSettings(PortHandle port, LineSettings& settings) override {
     return port_.GetSettings(port, settings);
   }
@@ -44,12 +43,11 @@ class ExplainedSerialDevice final : public SerialDevice {
   bool IsLegacyFamily() override { return port_.IsLegacyFamily(); }
 
  private:
-  // The bridge's node behind `path` when it is present on the machine.
-  std::optional<std::string> PresentNode(const std::u16string& path);
+  // The bridge's node when it is present on the machine.
+  std::optional<std::string> PresentNode(const BridgePort& port);
   void Explain(const std::string& node);
 
   SerialDevice& port_;
-  PortTable& nodes_;
   MachineView view_;
   MessageSink* messages_ = nullptr;
   std::set<std::string> shown_;  // the causes told since the port last opened

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/bridges.h"
+
 namespace korvane {
 
 using PortHandle = std::intptr_t;
@@ -48,9 +50,9 @@ class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
 
-  // Opens the port named by a Windows-style path ("\\.\COM3") for exclusive use.
-  // kInvalidPort when it is absent or held elsewhere.
-  virtual PortHandle Open(const std::u16string& path) = 0;
+  // Opens the bridge's port for exclusive use: "\\.\COM<n>" on Windows, the device node
+  // elsewhere. kInvalidPort when it is absent or held elsewhere.
+  virtual PortHandle Open(const BridgePort& port) = 0;
   virtual bool GetSettings(PortHandle port, LineSettings& settings) = 0;
   virtual bool SetSettings(PortHandle port, const LineSettings& settings) = 0;
   virtual void Purge(PortHandle port, std::uint32_t flags) = 0;

@@ -1,25 +1,10 @@
 #include "link/usb_uart.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace korvane {
 
-std::u16string PortPath(std::int32_t number) {
-  char digits[16];
-  if (number >= 0 && number <= 9) {
-    std::snprintf(digits, sizeof digits, "%01X", static_cast<unsigned>(number));
-  } else if (number >= 10) {
-    std::snprintf(digits, sizeof digits, "%02d", number);
-  } else {
-    std::snprintf(digits, sizeof digits, "%08X", static_cast<std::uint32_t>(number));
-  }
-  std::u16string path = u"\\\\.\\COM";
-  for (const char* p = digits; *p != 0; ++p) path.push_back(static_cast<char16_t>(*p));
-  return path;
-}
-
-UsbUart::UsbUart(SerialDevice& device, Clock& clock, PortDiscovery& discovery)
+UsbUart::UsbUart(SerialDevice& device, Clock& clock, BridgeDiscovery& discovery)
     : device_(device), clock_(clock), discovery_(discovery) {}
 
 UsbUart::~UsbUart() { Close(); }
@@ -27,19 +12,18 @@ UsbUart::~UsbUart() { Close(); }
 void UsbUart::Connect() {
   if (portOpen == 1) return;
 
-  legacyMode = 0;
-  std::int32_t number;
-  if (device_.IsLegacyFamily()) {
-    number = discovery_.FindPortNumberLegacy();
-    legacyMode = 1;
-  } else {
-    number = discovery_.FindPortNumber();
-  }
+  // The 9x family's drivers need plain writes and a pause before every read; the
+  // platform's bridges find their ports where that family records them.
+  legacyMode = device_.IsLegacyFamily() ? 1 : 0;
+  const std::optional<Bridge> bridge = discovery_.FindChargerBridge();
 
   // Discovery may show a box, and whatever ran inside it may have opened the port: a
   // held handle is never overwritten (it would stay open, unreachable, until the end).
   if (portOpen == 1) return;
-  portHandle = device_.Open(PortPath(number));
+  // No bridge, or one whose port is not recorded: nothing to open, and the next tick
+  // tries again.
+  if (!bridge || !bridge->port.Known()) return;
+  portHandle = device_.Open(bridge->port);
   if (portHandle == kInvalidPort) return;
 
   LineSettings settings;
@@ -60,17 +44,7 @@ void UsbUart::Connect() {
   // Held from here on, even with the driver's own settings: the speed cycle lets go of
   // a port that never answers.
   portOpen = 1;
-  portPath = PortPath(number);
-}
-
-std::string UsbUart::PortName() const {
-  // The records name the port as people do: "COM5", not the device path.
-  constexpr std::u16string_view kDevicePrefix = u"\\\\.\\";
-  std::u16string_view port = portPath;
-  if (port.starts_with(kDevicePrefix)) port.remove_prefix(kDevicePrefix.size());
-  std::string name;
-  for (const char16_t c : port) name.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return name;
+  port = bridge->port;
 }
 
 void UsbUart::Close() {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/bridge_discovery.h"
 #include "link/clock.h"
-#include "link/port_discovery.h"
 #include "link/serial_device.h"
 
 namespace korvane {
@@ -38,13 +38,9 @@ enum class ReceiveResult : std::int32_t {
 };
 enum class IoResult : std::int32_t { Failed = 0, Done = 1 };  // WriteBytes, ReadTimed
 
-// "\\.\COM" followed by the number: one hex digit below 10, decimal from 10, and the
-// eight hex digits of the two's complement when negative (a path that names no port).
-std::u16string PortPath(std::int32_t number);
-
 class UsbUart {
  public:
-  UsbUart(SerialDevice& device, Clock& clock, PortDiscovery& discovery);
+  UsbUart(SerialDevice& device, Clock& clock, BridgeDiscovery& discovery);
   virtual ~UsbUart();
   UsbUart(const UsbUart&) = delete;
   UsbUart& operator=(const UsbUart&) = delete;
@@ -65,11 +61,12 @@ class UsbUart {
   void SettleInput();
   // How long the line must stay silent to count as quiet at the current speed.
   std::uint32_t QuietTimeMs() const;
-  // The port as people name it ("COM5"), for records; empty before one was opened.
-  std::string PortName() const;
+  // The port as people name it ("COM5", "/dev/ttyUSB0"), for records; empty before one
+  // was opened.
+  std::string PortName() const { return port.Name(); }
 
   std::int32_t portOpen = 0;
-  std::u16string portPath;  // what the open port was opened by ("\\.\COM5")
+  BridgePort port;  // the port last opened
   std::array<std::uint8_t, 250> rxBuffer{};
   std::int32_t baudRate = kFastBaud;
   std::int32_t failedPolls = 0;
@@ -93,7 +90,7 @@ class UsbUart {
 
   SerialDevice& device_;
   Clock& clock_;
-  PortDiscovery& discovery_;
+  BridgeDiscovery& discovery_;
 };
 
 }  // namespace korvane

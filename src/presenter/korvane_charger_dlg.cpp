@@ -3,9 +3,9 @@
 namespace korvane {
 
 CKorvaneChargerDlg::CKorvaneChargerDlg(DialogHost& dialogHost, SerialDevice& device, Clock& clock,
-                                       DeviceInventory& inventory)
+                                       Bridges& bridges)
     : host(dialogHost),
-      discovery(inventory, dialogHost),
+      discovery(bridges, dialogHost),
       uart(device, clock, discovery),
       monitor(uart, *this),
       appIcon(dialogHost.LoadAppIcon()),

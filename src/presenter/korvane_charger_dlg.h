@@ -26,9 +26,9 @@
 #include "core/update_ending.h"
 #include "core/update_recorder.h"
 #include "image/update_file.h"
+#include "link/bridge_discovery.h"
+#include "link/bridges.h"
 #include "link/clock.h"
-#include "link/device_inventory.h"
-#include "link/port_discovery.h"
 #include "link/serial_device.h"
 #include "link/usb_uart.h"
 #include "presenter/dialog_host.h"
@@ -66,7 +66,7 @@ struct ControlColours {
 
 class CKorvaneChargerDlg : private MonitorEvents {
  public:
-  CKorvaneChargerDlg(DialogHost& host, SerialDevice& device, Clock& clock, DeviceInventory& inventory);
+  CKorvaneChargerDlg(DialogHost& host, SerialDevice& device, Clock& clock, Bridges& bridges);
   virtual ~CKorvaneChargerDlg();
   CKorvaneChargerDlg(const CKorvaneChargerDlg&) = delete;
   CKorvaneChargerDlg& operator=(const CKorvaneChargerDlg&) = delete;
@@ -117,7 +117,7 @@ class CKorvaneChargerDlg : private MonitorEvents {
   const std::optional<UpdateEnding>& LastUpdateEnding() const { return lastEnding_; }
 
   DialogHost& host;
-  PortDiscovery discovery;
+  BridgeDiscovery discovery;
   UsbUart uart;
   ConnectionMonitor monitor;
   std::u16string usbPrompt;

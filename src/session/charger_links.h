@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "link/port_inventory.h"
+#include "link/bridges.h"
 #include "session/charger_session.h"
 #include "session/present_chargers.h"
 
@@ -18,7 +18,7 @@ class ChargerLinks {
 
   virtual ~ChargerLinks() = default;
   // Every present bridge, listed afresh each time.
-  virtual PortInventory& Bridges() = 0;
+  virtual korvane::Bridges& Bridges() = 0;
   // Makes a link to `charger`'s own port and a session on it, hands it to `use` on the
   // calling thread, and closes the link after.
   virtual void WithCharger(const PresentCharger& charger, SessionObserver& observer,

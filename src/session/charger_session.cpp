@@ -36,11 +36,12 @@ class ChargerSession::UpdateRelay final : public UpdateEvents {
 };
 
 ChargerSession::ChargerSession(SessionObserver& observer, SerialDevice& device, Clock& clock,
-                               DeviceInventory& inventory, SleepInhibitor* inhibitor)
+                               Bridges& bridges, SleepInhibitor* inhibitor)
     : observer_(observer),
       clock_(clock),
       inhibitor_(inhibitor),
-      discovery_(inventory, *this),
+      bridges_(bridges),
+      discovery_(bridges, *this),
       uart_(device, clock, discovery_),
       monitor_(uart_, *this) {}
 
@@ -54,13 +55,21 @@ bool ChargerSession::LookAtInterrupts(bool transferring, const TransferProgress&
   return rule_.StopRequested();
 }
 
+std::vector<Bridge> ChargerSession::ChargerBridgesQuietly() {
+  class Quiet final : public MessageSink {
+    void ShowMessage(std::u16string_view) override {}
+  } quiet;
+  return BridgeDiscovery(bridges_, quiet).ChargerBridges();
+}
+
 void ChargerSession::WatchLink(WaitSeen& seen) {
   const bool up = monitor_.LinkUp();
   if (up != linkUp_) observer_.LinkChanged(up);
   linkUp_ = up;
   seen.portOpened = seen.portOpened || up;
-  // Discovery is asked again only while the port is not open, as the monitor itself does.
-  if (!seen.bridge) seen.bridge = up || !discovery_.FindBridgeInstanceId().empty();
+  // Discovery is asked again only while the port is not open, as the monitor itself does;
+  // it has said any problem of its scan already.
+  if (!seen.bridge) seen.bridge = up || !ChargerBridgesQuietly().empty();
 }
 
 bool ChargerSession::WaitForReady(std::uint32_t waitMs) {

@@ -8,10 +8,10 @@
 #include "core/connection_monitor.h"
 #include "core/update_recorder.h"
 #include "image/update_file.h"
+#include "link/bridge_discovery.h"
+#include "link/bridges.h"
 #include "link/clock.h"
-#include "link/device_inventory.h"
 #include "link/message_sink.h"
-#include "link/port_discovery.h"
 #include "link/serial_device.h"
 #include "link/sleep_inhibitor.h"
 #include "link/usb_uart.h"
@@ -21,8 +21,8 @@ namespace korvane {
 
 class ChargerSession : private MonitorEvents, private MessageSink {
  public:
-  ChargerSession(SessionObserver& observer, SerialDevice& device, Clock& clock,
-                 DeviceInventory& inventory, SleepInhibitor* inhibitor = nullptr);
+  ChargerSession(SessionObserver& observer, SerialDevice& device, Clock& clock, Bridges& bridges,
+                 SleepInhibitor* inhibitor = nullptr);
   ChargerSession(const ChargerSession&) = delete;
   ChargerSession& operator=(const ChargerSession&) = delete;
 
@@ -63,11 +63,13 @@ class ChargerSession : private MonitorEvents, private MessageSink {
   // How a wait that found nothing ready ends: stopped, or out of time.
   UpdateEnding NotReady();
   void WatchLink(WaitSeen& seen);
+  std::vector<Bridge> ChargerBridgesQuietly();
 
   SessionObserver& observer_;
   Clock& clock_;
   SleepInhibitor* inhibitor_;
-  PortDiscovery discovery_;
+  Bridges& bridges_;
+  BridgeDiscovery discovery_;
   UsbUart uart_;
   ConnectionMonitor monitor_;
   UpdateRecorder recorder_;

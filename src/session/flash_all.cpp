@@ -9,7 +9,7 @@ namespace korvane {
 std::vector<PresentCharger> FlashAllScan::Take(const std::vector<PresentCharger>& present) {
   std::vector<PresentCharger> taken;
   for (const PresentCharger& charger : present) {
-    if (!charger.node || !taken_.insert(charger.Name()).second) continue;
+    if (!charger.port.Known() || !taken_.insert(charger.Name()).second) continue;
     taken.push_back(charger);
   }
   return taken;

@@ -18,25 +18,21 @@ std::string PresentCharger::Name() const {
   return where.empty() ? Serial() : Serial() + "@" + where;
 }
 
-std::string PresentCharger::PortName() const {
-  return port == kNoPort ? std::string() : "COM" + std::to_string(port);
+std::string PresentCharger::Node() const {
+  if (!port.node.empty()) return port.node;
+  return port.comNumber == kNoPort ? std::string() : "\\\\.\\" + port.Name();
 }
 
 std::string PresentCharger::PortText() const {
-  if (port == kNoPort) return "(no port)";
   const std::string name = PortName();
-  if (!node || node->path == "\\\\.\\" + name) return name;
-  return name + " " + node->path;
+  return name.empty() ? "(no port)" : name;
 }
 
-std::vector<PresentCharger> PresentChargers(PortInventory& inventory, MessageSink& messages) {
-  PortDiscovery discovery(inventory, messages);
+std::vector<PresentCharger> PresentChargers(Bridges& bridges, MessageSink& messages) {
+  BridgeDiscovery discovery(bridges, messages);
   std::vector<PresentCharger> chargers;
-  for (PresentBridge& bridge : discovery.ListBridges(inventory.Records())) {
-    PresentCharger charger{std::move(bridge.instanceId), bridge.port, std::nullopt,
-                           std::move(bridge.location)};
-    if (charger.port != kNoPort) charger.node = inventory.DevicePathFor(charger.port);
-    chargers.push_back(std::move(charger));
+  for (Bridge& bridge : discovery.ChargerBridges()) {
+    chargers.push_back({std::move(bridge.instanceId), std::move(bridge.port), std::move(bridge.location)});
   }
   return chargers;
 }

@@ -8,7 +8,7 @@ StationRoster::Change StationRoster::Update(const std::vector<PresentCharger>& p
   for (const PresentCharger& charger : present) {
     const std::string name = charger.Name();
     listed.insert(name);
-    if (charger.node && served_.insert(name).second) change.arrived.push_back(charger);
+    if (charger.port.Known() && served_.insert(name).second) change.arrived.push_back(charger);
   }
   for (const std::string& name : served_) {
     if (!listed.contains(name)) change.left.push_back(name);

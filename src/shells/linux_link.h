@@ -1,7 +1,7 @@
 // The Linux objects behind the serial link, built in one place for each program: the
-// inventory (sysfs and simulated bridges, or the one port the user named), the serial
-// port that resolves COM numbers through it and explains a port that will not open, the
-// clock, and the logind hold that keeps the computer awake during a transfer.
+// bridges (sysfs and simulated ones, or the one port named), the serial port that
+// explains a port that will not open, the clock, and the logind hold that keeps the
+// computer awake during a transfer.
 #pragma once
 
 #include <memory>
@@ -10,23 +10,24 @@
 
 #include "diagnosis/explained_serial_device.h"
 #include "link/message_sink.h"
-#include "link/posix/linux_inventory.h"
+#include "link/bridge_discovery.h"
+#include "link/posix/linux_bridges.h"
 #include "link/posix/logind_inhibitor.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
-#include "link/posix/single_port_inventory.h"
 
 namespace korvane {
 
 class LinuxLink {
  public:
-  explicit LinuxLink(const std::optional<std::string>& port = std::nullopt)
-      : inventory_(port ? std::unique_ptr<SnapshotInventory>(new SinglePortInventory(*port))
-                        : std::unique_ptr<SnapshotInventory>(new LinuxInventory())),
-        port_(*inventory_),
-        device_(port_, *inventory_) {}
+  // Every bridge present, or only the port named (the user's --port, or one charger's
+  // own port among several: bridges may share one instance id).
+  explicit LinuxLink(const std::optional<BridgePort>& port = std::nullopt)
+      : bridges_(port ? std::unique_ptr<korvane::Bridges>(new NamedBridges(NamedBridge(*port)))
+                      : std::unique_ptr<korvane::Bridges>(new LinuxBridges())),
+        device_(port_) {}
 
-  DeviceInventory& Inventory() { return *inventory_; }
+  korvane::Bridges& Bridges() { return *bridges_; }
   SerialDevice& Device() { return device_; }
   korvane::Clock& Clock() { return clock_; }
   SleepInhibitor& StayAwake() { return stayAwake_; }
@@ -34,7 +35,7 @@ class LinuxLink {
   void ExplainPortRefusalsTo(MessageSink& messages) { device_.SetMessages(&messages); }
 
  private:
-  std::unique_ptr<SnapshotInventory> inventory_;
+  std::unique_ptr<korvane::Bridges> bridges_;
   PosixSerialDevice port_;
   ExplainedSerialDevice device_;
   PosixClock clock_;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/device_inventory.h"
+#include "link/win32/device_inventory.h"
 
 namespace korvane::testing {
 

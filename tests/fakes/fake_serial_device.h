@@ -60,7 +60,9 @@ class FakeSerialDevice final : public SerialDevice {
     for (const std::uint8_t b : bytes) arriving.push_back({tick += spacingMs, b});
   }
 
-  PortHandle Open(const std::u16string& path) override {
+  PortHandle Open(const BridgePort& port) override {
+    // Named as Windows opens it, or by its node.
+    const std::u16string path = port.comNumber != kNoPort ? u"\\\\.\\" + FromUtf8(port.Name()) : FromUtf8(port.node);
     openedPaths.push_back(path);
     Log("open " + ToUtf8(path));
     if (!present || isOpen || (onlyPath && path != *onlyPath)) return kInvalidPort;

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "fakes/fake_clock.h"
-#include "fakes/fake_inventory.h"
+#include "fakes/fake_bridges.h"
 #include "fuzz/charger_fuzz_parts.h"
 #include "fuzz/fuzz_input.h"
 #include "core/update_texts.h"
@@ -50,8 +50,8 @@ class Run {
         flags_(flags),
         clock_(nullptr, clockStart),
         charger_(in, clock_, std::move(image), (flags & kLegacy) != 0),
-        dlg_(host_, charger_, clock_, inventory_) {
-    inventory_.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
+        dlg_(host_, charger_, clock_, bridges_) {
+    bridges_.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
     host_.keepHistory = false;
     host_.answerBox = [this](const RecordingHost::Box& box) { return OnBox(box.text); };
     host_.onPump = [this] { OnPump(); };
@@ -204,7 +204,7 @@ class Run {
   std::uint8_t flags_;
   FakeClock clock_;
   FuzzedCharger charger_;
-  FakeInventory inventory_;
+  FakeBridges bridges_;
   RecordingHost host_;
   int failureBoxes_ = 0;  // boxes of a failed transfer in the update under way
   CKorvaneChargerDlg dlg_;

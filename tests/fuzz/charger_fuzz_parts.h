@@ -69,7 +69,7 @@ class FuzzedCharger final : public SerialDevice {
   bool AllAccepted() const { return !fatal_ && offset_ == image_.size(); }
   int UpdateWrites() const { return updateWrites_; }
 
-  PortHandle Open(const std::u16string&) override {
+  PortHandle Open(const BridgePort&) override {
     if (open_ || Mode() == 7) return kInvalidPort;
     open_ = nextHandle_++;
     pending_.clear();

@@ -25,9 +25,9 @@
 
 #include "fuzz/fuzz_input.h"
 #include "link/message_sink.h"
-#include "link/port_discovery.h"
+#include "link/bridge_discovery.h"
 #include "link/posix/device_entries.h"
-#include "link/posix/linux_inventory.h"
+#include "link/posix/linux_bridges.h"
 #include "support/temp_dir.h"
 
 namespace korvane::testing {
@@ -61,20 +61,19 @@ class NoMessages final : public MessageSink {
   int shown = 0;
 };
 
-// The entry as the Linux inventory lists it, and what port discovery makes of it.
+// The entry as the Linux bridges list it, and what discovery makes of it.
 void CheckDiscovery(const TempDir& directory, const std::optional<DeviceEntry>& listed) {
-  LinuxInventory inventory(LinuxInventoryRoots{directory / "empty", directory / "empty", directory.path()});
+  LinuxBridges bridges(LinuxBridgeRoots{directory / "empty", directory / "empty", directory.path()});
   NoMessages messages;
-  PortDiscovery discovery(inventory, messages);
-  const std::int32_t number = discovery.FindPortNumber();
-  if (std::getenv("KORVANE_FUZZ_TRACE") != nullptr) std::fprintf(stderr, "  discovery: %d\n", number);
+  const std::optional<Bridge> found = BridgeDiscovery(bridges, messages).FindChargerBridge();
+  if (std::getenv("KORVANE_FUZZ_TRACE") != nullptr) {
+    std::fprintf(stderr, "  discovery: %s\n", found ? found->port.node.c_str() : "none");
+  }
   FUZZ_CHECK(messages.shown == 0);
-  FUZZ_CHECK(inventory.OpenHandles() == 0);
-  FUZZ_CHECK(number == kNoPort || number >= 1);
-  if (number == kNoPort) return;
+  if (!found) return;
   FUZZ_CHECK(listed.has_value());
-  const auto node = inventory.DevicePathFor(number);
-  FUZZ_CHECK(node.has_value() && node->path == listed->path && node->mustBeOwnedByUser);
+  FUZZ_CHECK(found->port.node == listed->path && found->port.mustBeOwnedByUser);
+  FUZZ_CHECK(found->port.comNumber == kNoPort);
 }
 
 void CheckDirectoryRead(std::string_view text, const std::optional<DeviceEntry>& parsed) {

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "link/port_discovery.h"
+#include "link/bridge_discovery.h"
 #include "util/utf.h"
 
 namespace korvane::sim {

@@ -5,9 +5,9 @@
 
 namespace korvane {
 
-ChargerPollResult PollChargerStatus(SerialDevice& device, Clock& clock, const std::u16string& path) {
+ChargerPollResult PollChargerStatus(SerialDevice& device, Clock& clock, std::int32_t comNumber) {
   ChargerPollResult result;
-  const PortHandle port = device.Open(path);
+  const PortHandle port = device.Open(BridgePort{comNumber, {}, false});
   if (port == kInvalidPort) {
     result.outcome = ChargerPollResult::Outcome::CannotOpen;
     return result;

@@ -10,8 +10,8 @@
 
 namespace korvane {
 
-// Opens `path` as the updater does (exclusively), polls at 19200 baud and then at 1200,
-// with the link's pauses around each change of speed, and lets it go.
-ChargerPollResult PollChargerStatus(SerialDevice& device, Clock& clock, const std::u16string& path);
+// Opens COM<comNumber> as the updater does (exclusively), polls at 19200 baud and then
+// at 1200, with the link's pauses around each change of speed, and lets it go.
+ChargerPollResult PollChargerStatus(SerialDevice& device, Clock& clock, std::int32_t comNumber);
 
 }  // namespace korvane

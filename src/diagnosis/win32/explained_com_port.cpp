@@ -6,8 +6,8 @@
 
 namespace korvane {
 
-PortHandle ExplainedComPort::Open(const std::u16string& path) {
-  const PortHandle port = port_.Open(path);
+PortHandle ExplainedComPort::Open(const BridgePort& bridgePort) {
+  const PortHandle port = port_.Open(bridgePort);
   if (port != kInvalidPort) {
     // A cause that comes back after the port has worked is told again.
     explainer_.Opened();

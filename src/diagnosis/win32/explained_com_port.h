@@ -15,7 +15,7 @@ class ExplainedComPort final : public SerialDevice {
 
   void SetMessages(MessageSink* messages) { explainer_.SetMessages(messages); }
 
-  PortHandle Open(const std::u16string& path) override;
+  PortHandle Open(const BridgePort& port) override;
   bool GetSettings(PortHandle port, LineSettings& settings) override {
     return port_.GetSettings(port, settings);
   }

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "link/message_sink.h"
-#include "link/port_discovery.h"
+#include "link/bridge_discovery.h"
+#include "link/win32/registry_bridges.h"
 #include "util/cat.h"
 #include "util/utf.h"
 
@@ -20,13 +20,7 @@ constexpr const char* kGetDriver =
 constexpr const char* kEnterUpdateMode =
     "Connect the charger and press + and - on it together to put it into update mode";
 
-// Discovery's boxes about an unreadable device list are doctor's findings instead.
-class QuietMessages final : public MessageSink {
- public:
-  void ShowMessage(std::u16string_view) override {}
-};
-
-struct Bridge {
+struct ExaminedBridge {
   bool listRead = false;
   std::u16string instanceId;  // empty: no bridge
   std::u16string other;       // a 10C4:EA60 device without the charger's serial text
@@ -50,8 +44,8 @@ std::vector<std::u16string> PresentIds(DeviceInventory& inventory, bool& read) {
   return ids;
 }
 
-Bridge FindBridge(const WindowsMachine& machine) {
-  Bridge bridge;
+ExaminedBridge FindBridge(const WindowsMachine& machine) {
+  ExaminedBridge bridge;
   for (const std::u16string& id : PresentIds(machine.inventory, bridge.listRead)) {
     const std::u16string upper = BridgeIdForm(id);
     if (IsBridgeInstanceId(upper)) {
@@ -62,11 +56,13 @@ Bridge FindBridge(const WindowsMachine& machine) {
   }
   if (bridge.instanceId.empty()) return bridge;
   bridge.status = machine.nodes.StatusOf(bridge.instanceId);
-  QuietMessages quiet;
-  PortDiscovery discovery(machine.inventory, quiet);
-  bridge.port = machine.records == PortRecords::LegacyFamily
-                    ? discovery.BridgePortNumberLegacy(bridge.instanceId)
-                    : discovery.BridgePortNumber(bridge.instanceId);
+  // Its port as the updater finds it: where the system's family records it.
+  RegistryBridges bridges(machine.inventory, machine.records);
+  for (const Bridge& present : bridges.Present().bridges) {
+    if (present.instanceId != bridge.instanceId) continue;
+    bridge.port = present.port.comNumber;
+    break;
+  }
   if (bridge.port <= 0) bridge.port = kNoPort;
   return bridge;
 }
@@ -77,7 +73,7 @@ Finding Skip(const char* check, std::string why) {
   return {check, Verdict::Skipped, std::move(why), ""};
 }
 
-Finding BridgeFinding(const Bridge& bridge) {
+Finding BridgeFinding(const ExaminedBridge& bridge) {
   if (!bridge.instanceId.empty()) {
     return {"bridge", Verdict::Ok,
             Cat("USB bridge ", kBridgeIds, " in the device list: ", ToUtf8(bridge.instanceId)), ""};
@@ -98,7 +94,7 @@ Finding BridgeFinding(const Bridge& bridge) {
           "another cable or USB port)"};
 }
 
-Finding DriverFinding(const Bridge& bridge) {
+Finding DriverFinding(const ExaminedBridge& bridge) {
   if (!bridge.status) {
     return Skip("driver",
                 "the bridge's driver state cannot be read (the device has no device node "
@@ -129,7 +125,7 @@ Finding DriverFinding(const Bridge& bridge) {
               "; if it stays so, reinstall the driver: ", kGetDriver)};
 }
 
-Finding PortFinding(const Bridge& bridge, const Finding& driver) {
+Finding PortFinding(const ExaminedBridge& bridge, const Finding& driver) {
   if (bridge.port != kNoPort) return {"port", Verdict::Ok, "serial port " + PortName(bridge.port), ""};
   if (driver.verdict == Verdict::Problem)
     return Skip("port", "no serial port without a working driver");
@@ -191,7 +187,7 @@ Finding ChargerFinding(std::int32_t port, const ChargerPollResult& result) {
 }  // namespace
 
 std::vector<Finding> RunWindowsDoctorChecks(const WindowsMachine& machine, PortProbe& ports) {
-  const Bridge bridge = FindBridge(machine);
+  const ExaminedBridge bridge = FindBridge(machine);
   std::vector<Finding> findings{BridgeFinding(bridge)};
   if (bridge.instanceId.empty()) {
     for (const char* check : {"driver", "port", "holder"}) findings.push_back(Skip(check, "no bridge to check"));
@@ -221,7 +217,7 @@ std::vector<Finding> RunWindowsDoctorChecks(const WindowsMachine& machine, PortP
 }
 
 std::optional<Finding> ExplainRefusedPort(const WindowsMachine& machine, PortOpening opening) {
-  const Bridge bridge = FindBridge(machine);
+  const ExaminedBridge bridge = FindBridge(machine);
   if (bridge.instanceId.empty()) return std::nullopt;
   const Finding driver = DriverFinding(bridge);
   if (driver.verdict == Verdict::Problem) return driver;

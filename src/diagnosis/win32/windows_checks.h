@@ -9,7 +9,7 @@
 
 #include "diagnosis/win32/device_nodes.h"
 #include "diagnosis/win32/port_probe.h"
-#include "link/device_inventory.h"
+#include "link/win32/device_inventory.h"
 #include "diagnosis/machine_finding.h"
 
 namespace korvane {

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <string>
 
-#include "link/posix/com_port_path.h"
 #include "link/posix/termios_settings.h"
 
 namespace korvane {
@@ -93,19 +92,12 @@ PosixSerialDevice::~PosixSerialDevice() {
   while (!held_.empty()) Close(*held_.begin());
 }
 
-PortHandle PosixSerialDevice::Open(const std::u16string& path) {
-  const auto number = ComPortNumber(path);
-  if (!number) return kInvalidPort;
-  const auto node = ports_.DevicePathFor(*number);
-  if (!node) return kInvalidPort;
-  return OpenNode(*node);
-}
-
-PortHandle PosixSerialDevice::OpenNode(const PortNode& node) {
+PortHandle PosixSerialDevice::Open(const BridgePort& node) {
+  if (node.node.empty()) return kInvalidPort;
   // An O_PATH descriptor names the node without opening the device, so a node that
   // fails the checks is never opened, and the open below reaches the very node checked
   // even if the path has been changed meanwhile.
-  const int probe = ::open(node.path.c_str(), O_PATH | O_CLOEXEC);
+  const int probe = ::open(node.node.c_str(), O_PATH | O_CLOEXEC);
   if (probe < 0) return kInvalidPort;
   struct stat st {};
   const bool acceptable = ::fstat(probe, &st) == 0 && S_ISCHR(st.st_mode) &&

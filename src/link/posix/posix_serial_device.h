@@ -5,21 +5,21 @@
 
 #include <set>
 
-#include "link/port_table.h"
 #include "link/serial_device.h"
 
 namespace korvane {
 
 class PosixSerialDevice final : public SerialDevice {
  public:
-  explicit PosixSerialDevice(PortTable& ports) : ports_(ports) {}
+  PosixSerialDevice() = default;
   ~PosixSerialDevice() override;
   PosixSerialDevice(const PosixSerialDevice&) = delete;
   PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
 
-  // Resolves "\\.\COM<n>" through the port table. Fails when the number names nothing,
-  // the node is not a terminal, or another holder has it (exclusive mode or lock).
-  PortHandle Open(const std::u16string& path) override;
+  // Opens the bridge's node. Fails when it names nothing, is not a terminal (or, for a
+  // simulated bridge, not one of the current user's), or another holder has it
+  // (exclusive mode or lock).
+  PortHandle Open(const BridgePort& port) override;
   bool GetSettings(PortHandle port, LineSettings& settings) override;
   bool SetSettings(PortHandle port, const LineSettings& settings) override;
   void Purge(PortHandle port, std::uint32_t flags) override;
@@ -31,10 +31,8 @@ class PosixSerialDevice final : public SerialDevice {
   bool IsLegacyFamily() override { return false; }
 
  private:
-  PortHandle OpenNode(const PortNode& node);
   bool Held(PortHandle port) const { return held_.count(port) != 0; }
 
-  PortTable& ports_;
   std::set<PortHandle> held_;
 };
 

@@ -100,12 +100,12 @@ std::vector<UsbDeviceDir> ListUsbDevices(const fs::path& sysRoot) {
   return devices;
 }
 
-std::vector<ListedDevice> ScanUsbDevices(const fs::path& sysRoot, const fs::path& devRoot) {
-  std::vector<ListedDevice> devices;
+std::vector<Bridge> ScanUsbDevices(const fs::path& sysRoot, const fs::path& devRoot) {
+  std::vector<Bridge> devices;
   for (const UsbDeviceDir& usb : ListUsbDevices(sysRoot)) {
-    ListedDevice device;
+    Bridge device;
     device.instanceId = Ascii16(usb.instanceId);
-    if (usb.tty) device.port = PortNode{(devRoot / *usb.tty).string()};
+    if (usb.tty) device.port.node = (devRoot / *usb.tty).string();
     device.location = Ascii16(usb.name);
     devices.push_back(std::move(device));
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/posix/snapshot_inventory.h"
+#include "link/bridges.h"
 
 namespace korvane {
 
@@ -27,8 +27,8 @@ struct UsbDeviceDir {
 // ttyACM* under its interfaces is its tty.
 std::vector<UsbDeviceDir> ListUsbDevices(const std::filesystem::path& sysRoot);
 
-// The same devices for the inventory, each tty as <devRoot>/<name>.
-std::vector<ListedDevice> ScanUsbDevices(const std::filesystem::path& sysRoot,
-                                         const std::filesystem::path& devRoot);
+// The same devices as bridges, each placed by its sysfs name, its tty as <devRoot>/<name>.
+std::vector<Bridge> ScanUsbDevices(const std::filesystem::path& sysRoot,
+                                   const std::filesystem::path& devRoot);
 
 }  // namespace korvane

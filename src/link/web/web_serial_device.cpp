@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "link/usb_uart.h"
+#include "link/web/granted_port_bridges.h"
 
 namespace korvane {
 namespace {
@@ -37,10 +37,8 @@ std::uint32_t WriteBoundMs(std::uint32_t count, std::uint32_t baud) {
 
 }  // namespace
 
-std::u16string WebSerialDevice::PickedPortPath() { return PortPath(1); }
-
-PortHandle WebSerialDevice::Open(const std::u16string& path) {
-  if (open_ || path != PickedPortPath()) return kInvalidPort;
+PortHandle WebSerialDevice::Open(const BridgePort& port) {
+  if (open_ || port.node != kGrantedPortNode) return kInvalidPort;
   if (LinkOpen(baud_) == 0) return kInvalidPort;  // gone, or held by another program
   open_ = true;
   return kHandle;

@@ -13,10 +13,8 @@ namespace korvane {
 
 class WebSerialDevice final : public SerialDevice {
  public:
-  // The one path the picked port answers to: discovery hands out COM1 for it.
-  static std::u16string PickedPortPath();
-
-  PortHandle Open(const std::u16string& path) override;
+  // Opens the granted port: the one bridge the page lists.
+  PortHandle Open(const BridgePort& port) override;
   bool GetSettings(PortHandle port, LineSettings& settings) override;
   bool SetSettings(PortHandle port, const LineSettings& settings) override;
   void Purge(PortHandle port, std::uint32_t flags) override;

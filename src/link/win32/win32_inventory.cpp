@@ -35,6 +35,8 @@ std::string AnsiText(const std::wstring& text) {
 Win32Inventory::Win32Inventory()
     : records_(win32::RunsOnLegacyFamily() ? PortRecords::LegacyFamily : PortRecords::NtFamily) {}
 
+Win32Bridges::Win32Bridges() : walks_(inventory_, inventory_.Records()) {}
+
 std::optional<DeviceListHandle> Win32Inventory::OpenPresentDevices() {
   const HDEVINFO list =
       ::SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
@@ -129,12 +131,5 @@ ValueRead Win32Inventory::QueryValue(RegistryKey key, std::u16string_view name,
 }
 
 void Win32Inventory::CloseKey(RegistryKey key) { ::RegCloseKey(ToKey(key)); }
-
-std::optional<PortNode> Win32Inventory::DevicePathFor(int number) {
-  if (number <= 0) return std::nullopt;
-  PortNode node;
-  node.path = "\\\\.\\COM" + std::to_string(number);
-  return node;
-}
 
 }  // namespace korvane

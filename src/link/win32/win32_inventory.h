@@ -1,11 +1,14 @@
-// Present devices from SetupAPI and port names from the registry, read only.
+// Present devices from SetupAPI and port names from the registry, read only; and the
+// bridges Windows has present, listed from them.
 #pragma once
 
-#include "link/port_inventory.h"
+#include "link/bridges.h"
+#include "link/win32/device_inventory.h"
+#include "link/win32/registry_bridges.h"
 
 namespace korvane {
 
-class Win32Inventory final : public PortInventory {
+class Win32Inventory final : public DeviceInventory {
  public:
   // The family whose records this inventory reads: the one the program runs on.
   Win32Inventory();
@@ -25,13 +28,21 @@ class Win32Inventory final : public PortInventory {
   ValueRead QueryValue(RegistryKey key, std::u16string_view name, std::uint8_t* buffer,
                        std::uint32_t& sizeBytes) override;
   void CloseKey(RegistryKey key) override;
-  // The port's own device name, \\.\COM<number>.
-  std::optional<PortNode> DevicePathFor(int number) override;
-  // As the serial backend tells the family apart.
-  PortRecords Records() override { return records_; }
+  PortRecords Records() const { return records_; }
 
  private:
   PortRecords records_;
+};
+
+// The bridges this Windows has present, with their ports where its family records them.
+class Win32Bridges final : public Bridges {
+ public:
+  Win32Bridges();
+  BridgeScan Present() override { return walks_.Present(); }
+
+ private:
+  Win32Inventory inventory_;
+  RegistryBridges walks_;
 };
 
 }  // namespace korvane

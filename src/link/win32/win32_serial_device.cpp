@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "util/wide_text.h"
+#include "link/win32/com_port_path.h"
 #include "link/win32/win32_handles.h"
+#include "util/wide_text.h"
 #include "link/win32/windows_family.h"
 
 namespace korvane {
@@ -81,8 +82,10 @@ std::uint32_t WriteBoundMs(std::uint32_t count, std::uint32_t baudRate) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, INFINITE - 1));
 }
 
-PortHandle Win32SerialDevice::Open(const std::u16string& path) {
-  const HANDLE port = ::CreateFileW(win32::Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+PortHandle Win32SerialDevice::Open(const BridgePort& bridgePort) {
+  if (bridgePort.comNumber == kNoPort) return kInvalidPort;
+  const HANDLE port = ::CreateFileW(win32::Wide(PortPath(bridgePort.comNumber)).c_str(),
+                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL,
                                     nullptr);
   if (port == INVALID_HANDLE_VALUE) return kInvalidPort;

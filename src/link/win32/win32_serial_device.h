@@ -9,7 +9,8 @@ namespace korvane {
 
 class Win32SerialDevice final : public SerialDevice {
  public:
-  PortHandle Open(const std::u16string& path) override;
+  // Opens \\.\COM<n> for the bridge's COM number.
+  PortHandle Open(const BridgePort& port) override;
   bool GetSettings(PortHandle port, LineSettings& settings) override;
   bool SetSettings(PortHandle port, const LineSettings& settings) override;
   void Purge(PortHandle port, std::uint32_t flags) override;

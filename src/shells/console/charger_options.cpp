@@ -44,7 +44,7 @@ ConsoleOptions OneChargerConsole(const ChargerArguments& args, ConsolePlatform& 
   }
   StderrMessages messages(stderr);
   const std::vector<PresentCharger> chargers = PresentChargers(platform.Links().Bridges(), messages);
-  if (chargers.empty() || chargers.front().port == kNoPort) return options;
+  if (chargers.empty() || !chargers.front().port.Known()) return options;
   options.charger = chargers.front().Name();
   events.Emit("found", options.charger, FoundFields(chargers.front()));
   return options;

@@ -61,7 +61,7 @@ nlohmann::json FoundFields(const PresentCharger& charger) {
     return text.empty() ? nlohmann::json() : nlohmann::json(text);
   };
   return {{"port", textOrNull(charger.PortName())},
-          {"node", charger.node ? nlohmann::json(charger.node->path) : nlohmann::json()},
+          {"node", textOrNull(charger.Node())},
           {"serial", charger.Serial()},
           {"location", textOrNull(charger.Location())}};
 }

@@ -40,7 +40,7 @@ void Handle(int signal, void (*handler)(int)) {
 }
 
 void WithLink(LinuxLink& link, SessionObserver& observer, const ChargerLinks::Use& use) {
-  ChargerSession session(observer, link.Device(), link.Clock(), link.Inventory(), &link.StayAwake());
+  ChargerSession session(observer, link.Device(), link.Clock(), link.Bridges(), &link.StayAwake());
   link.ExplainPortRefusalsTo(session.Messages());
   use(session);
 }
@@ -48,14 +48,14 @@ void WithLink(LinuxLink& link, SessionObserver& observer, const ChargerLinks::Us
 // Each charger's link opens its own node, listed as the only bridge.
 class LinuxChargerLinks final : public ChargerLinks {
  public:
-  PortInventory& Bridges() override { return bridges_; }
+  korvane::Bridges& Bridges() override { return bridges_; }
   void WithCharger(const PresentCharger& charger, SessionObserver& observer, const Use& use) override {
-    LinuxLink link(charger.node ? std::optional<std::string>(charger.node->path) : std::nullopt);
+    LinuxLink link(charger.port);
     WithLink(link, observer, use);
   }
 
  private:
-  LinuxInventory bridges_;
+  LinuxBridges bridges_;
 };
 
 class LinuxConsole final : public ConsolePlatform {
@@ -67,7 +67,7 @@ class LinuxConsole final : public ConsolePlatform {
       std::fprintf(err, "%s\n", problem->c_str());
       return false;
     }
-    LinuxLink link(port.empty() ? std::nullopt : std::optional<std::string>(port));
+    LinuxLink link(port.empty() ? std::nullopt : std::optional<BridgePort>(BridgePort{kNoPort, port, false}));
     WithLink(link, observer, use);
     return true;
   }

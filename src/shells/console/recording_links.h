@@ -12,7 +12,7 @@ class RecordingLinks final : public ChargerLinks {
  public:
   RecordingLinks(ChargerLinks& links, CommandLineHistory& records) : links_(links), records_(records) {}
 
-  PortInventory& Bridges() override { return links_.Bridges(); }
+  korvane::Bridges& Bridges() override { return links_.Bridges(); }
   void WithCharger(const PresentCharger& charger, SessionObserver& observer, const Use& use) override {
     links_.WithCharger(charger, observer, [&](ChargerSession& session) {
       session.RecordUpdatesTo(records_.Recorder(charger.Name(), charger.PortName()));

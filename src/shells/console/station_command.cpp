@@ -58,7 +58,7 @@ class StationConsole final : public StationObserver {
       std::fprintf(observer.Err(), "Cannot write a log in %s\n", args_.logDir.c_str());
     }
     observer.Event("attempt", {{"port", charger.PortText()},
-                               {"node", charger.node ? charger.node->path : std::string()},
+                               {"node", charger.Node()},
                                {"version", version ? version->Text() : std::string()}});
   }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "shells/console/cli_platform.h"
-#include "link/named_port_inventory.h"
-#include "link/port_discovery.h"
+#include "link/bridge_discovery.h"
+#include "link/win32/registry_bridges.h"
 #include "link/win32/execution_state_inhibitor.h"
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_inventory.h"
@@ -44,11 +44,11 @@ BOOL WINAPI CountStopOrHangup(DWORD event) {
   return TRUE;
 }
 
-void WithDevices(DeviceInventory& inventory, SessionObserver& observer, const ChargerLinks::Use& use) {
+void WithDevices(Bridges& bridges, SessionObserver& observer, const ChargerLinks::Use& use) {
   Win32SerialDevice device;
   Win32Clock clock;
   ExecutionStateInhibitor stayAwake;  // held per thread: each charger's own
-  ChargerSession session(observer, device, clock, inventory, &stayAwake);
+  ChargerSession session(observer, device, clock, bridges, &stayAwake);
   use(session);
 }
 
@@ -66,14 +66,14 @@ std::int32_t NamedPortNumber(const std::string& port) {
 // sharing one instance id could not be told apart by a discovery keyed on the id.
 class Win32ChargerLinks final : public ChargerLinks {
  public:
-  PortInventory& Bridges() override { return bridges_; }
+  korvane::Bridges& Bridges() override { return bridges_; }
   void WithCharger(const PresentCharger& charger, SessionObserver& observer, const Use& use) override {
-    NamedPortInventory inventory(charger.port);
-    WithDevices(inventory, observer, use);
+    NamedBridges own(NamedBridge(charger.port));
+    WithDevices(own, observer, use);
   }
 
  private:
-  Win32Inventory bridges_;
+  Win32Bridges bridges_;
 };
 
 class Win32Console final : public ConsolePlatform {
@@ -82,8 +82,8 @@ class Win32Console final : public ConsolePlatform {
   bool WithFirstCharger(const std::string& port, SessionObserver& observer,
                         const ChargerLinks::Use& use, std::FILE* err) override {
     if (port.empty()) {
-      Win32Inventory inventory;
-      WithDevices(inventory, observer, use);
+      Win32Bridges bridges;
+      WithDevices(bridges, observer, use);
       return true;
     }
     const std::int32_t number = NamedPortNumber(port);
@@ -91,8 +91,8 @@ class Win32Console final : public ConsolePlatform {
       std::fprintf(err, "--port: %s is not a COM port name (COM1, COM2, ...)\n", port.c_str());
       return false;
     }
-    NamedPortInventory inventory(number);
-    WithDevices(inventory, observer, use);
+    NamedBridges named(NamedBridge(BridgePort{number, {}, false}));
+    WithDevices(named, observer, use);
     return true;
   }
   Clock& ProgramClock() override { return clock_; }

@@ -6,8 +6,8 @@
 
 namespace korvane {
 
-DesktopWindow::DesktopWindow(SerialDevice& device, Clock& clock, DeviceInventory& inventory)
-    : host_(widget_), dlg_(host_, device, clock, inventory) {
+DesktopWindow::DesktopWindow(SerialDevice& device, Clock& clock, Bridges& bridges)
+    : host_(widget_), dlg_(host_, device, clock, bridges) {
   widget_.Attach(&dlg_, &host_);
 }
 

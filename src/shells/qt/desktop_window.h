@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "link/clock.h"
-#include "link/device_inventory.h"
+#include "link/bridges.h"
 #include "history/history_file.h"
 #include "link/serial_device.h"
 #include "presenter/korvane_charger_dlg.h"
@@ -18,7 +18,7 @@ namespace korvane {
 
 class DesktopWindow {
  public:
-  DesktopWindow(SerialDevice& device, Clock& clock, DeviceInventory& inventory);
+  DesktopWindow(SerialDevice& device, Clock& clock, Bridges& bridges);
   ~DesktopWindow();
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", message.c_str());
   });
   korvane::LinuxLink link;
-  korvane::DesktopWindow window(link.Device(), link.Clock(), link.Inventory());
+  korvane::DesktopWindow window(link.Device(), link.Clock(), link.Bridges());
   window.Host().SetSleepInhibitor(&link.StayAwake());
   window.KeepHistoryIn(history);
   link.ExplainPortRefusalsTo(window.Host());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "link/web/picked_port_inventory.h"
+#include "link/web/granted_port_bridges.h"
 #include "link/web/web_clock.h"
 #include "link/web/web_serial_device.h"
 #include "presenter/korvane_charger_dlg.h"
@@ -46,9 +46,9 @@ EM_JS(void, PagePublish, (int linkUp, int chargerReady, int mode, int phase, int
 struct PageWindow {
   WebClock clock;
   WebSerialDevice device;
-  PickedPortInventory inventory;
+  GrantedPortBridges bridges;
   WebDialogHost host;
-  CKorvaneChargerDlg dlg{host, device, clock, inventory};
+  CKorvaneChargerDlg dlg{host, device, clock, bridges};
 };
 
 std::unique_ptr<PageWindow> page;

@@ -1,5 +1,5 @@
 // Start-up of KorvaneChargerUpdate.exe [FILE]: the application object makes the main window
-// with the Windows serial link, clock and device inventory, runs it modally and ends
+// with the Windows serial link, clock and bridges, runs it modally and ends
 // the program when it closes; a port that does not open for a cause the user can fix is
 // explained in a box, as doctor words it. A file named on the command line (Explorer's "Open with")
 // is taken as if chosen in the window's file dialog.
@@ -45,12 +45,13 @@ class CKorvaneChargerApp {
     Win32SerialDevice port;
     Win32Clock clock;
     Win32Inventory inventory;
+    RegistryBridges bridges(inventory, inventory.Records());
     // A port that does not open for a cause the user can fix is explained in a box.
     CfgMgrDeviceNodes nodes;
     ExplainedComPort device(port,
                             RefusedPortExplainer({inventory, nodes, inventory.Records()}));
     device.SetMessages(&host);
-    CKorvaneChargerDlg window(host, device, clock, inventory);
+    CKorvaneChargerDlg window(host, device, clock, bridges);
     host.SetHistoryFile(history.Path().wstring());
     window.RecordUpdatesTo(&history, {"KorvaneChargerUpdate", KORVANE_VERSION, {}, {}});
     win32::MainDialog dialog{window, host};

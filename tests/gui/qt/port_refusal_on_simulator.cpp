@@ -14,7 +14,7 @@
 #include <string>
 
 #include "diagnosis/explained_serial_device.h"
-#include "link/posix/linux_inventory.h"
+#include "link/posix/linux_bridges.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "link/usb_uart.h"
@@ -32,18 +32,17 @@ TEST(PortRefusalOnSimulator, HolderIsNamedInOneBoxThenTheWindowGoesOn) {
   ASSERT_TRUE(path.has_value()) << sim.Log();
   const std::filesystem::path emptySys = sim.DevicesDir().parent_path() / "sys";
   std::filesystem::create_directories(emptySys);
-  LinuxInventory inventory(LinuxInventoryRoots{emptySys, "/dev", sim.DevicesDir()});
+  LinuxBridges bridges(LinuxBridgeRoots{emptySys, "/dev", sim.DevicesDir()});
 
   // Another program (this test) holds the port as an updater does.
-  LinuxInventory holderInventory(LinuxInventoryRoots{emptySys, "/dev", sim.DevicesDir()});
-  PosixSerialDevice holderPort(holderInventory);
-  const PortHandle held = holderPort.Open(PortPath(1));
+  PosixSerialDevice holderPort;
+  const PortHandle held = holderPort.Open(BridgePort{kNoPort, *path, true});
   ASSERT_NE(held, kInvalidPort);
 
-  PosixSerialDevice port(inventory);
-  ExplainedSerialDevice device(port, inventory);
+  PosixSerialDevice port;
+  ExplainedSerialDevice device(port);
   PosixClock clock;
-  DesktopWindow window(device, clock, inventory);
+  DesktopWindow window(device, clock, bridges);
   device.SetMessages(&window.Host());
   window.Host().urlOpener = [](const QUrl&) {};
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fakes/fake_clock.h"
-#include "fakes/fake_inventory.h"
+#include "fakes/fake_bridges.h"
 #include "fakes/fake_serial_device.h"
 #include "shells/qt/desktop_window.h"
 
@@ -26,7 +26,7 @@ namespace korvane::testing {
 class QtWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = std::make_unique<DesktopWindow>(device, clock, inventory);
+    window = std::make_unique<DesktopWindow>(device, clock, bridges);
     Host().fileChoice = [this](const FileDialogSettings& settings) {
       fileDialogFilters.emplace_back(settings.filter);
       fileDialogNames.emplace_back(settings.initialName);
@@ -69,7 +69,7 @@ class QtWindowTest : public ::testing::Test {
 
   FakeClock clock;
   FakeSerialDevice device{clock};
-  FakeInventory inventory;
+  FakeBridges bridges;
   std::unique_ptr<DesktopWindow> window;
 
   std::optional<std::u16string> nextFile;  // what the file dialog answers

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "link/posix/linux_inventory.h"
+#include "link/posix/linux_bridges.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "link/sleep_inhibitor.h"
@@ -75,12 +75,14 @@ class UpdateOnSimulator : public ::testing::Test {
 
   void SetUp() override {
     simProcess = std::make_unique<SimProcess>(SimArgs());
-    ASSERT_TRUE(sim().ReadLine().has_value()) << sim().Log();  // the pty path: the bridge is present
+    const auto node = sim().ReadLine();  // the pty path: the bridge is present
+    ASSERT_TRUE(node.has_value()) << sim().Log();
+    simNode = *node;
     const std::filesystem::path emptySys = sim().DevicesDir().parent_path() / "sys";
     std::filesystem::create_directories(emptySys);
-    inventory = std::make_unique<LinuxInventory>(LinuxInventoryRoots{emptySys, "/dev", sim().DevicesDir()});
-    device = std::make_unique<PosixSerialDevice>(*inventory);
-    window = std::make_unique<DesktopWindow>(*device, clock, *inventory);
+    bridges = std::make_unique<LinuxBridges>(LinuxBridgeRoots{emptySys, "/dev", sim().DevicesDir()});
+    device = std::make_unique<PosixSerialDevice>();
+    window = std::make_unique<DesktopWindow>(*device, clock, *bridges);
     window->Host().fileChoice = [](const FileDialogSettings&) {
       return std::optional<std::u16string>(QString::fromUtf8(KORVANE_EXAMPLE_TP).toStdU16String());
     };
@@ -198,7 +200,8 @@ class UpdateOnSimulator : public ::testing::Test {
   SimProcess& sim() { return *simProcess; }
 
   std::unique_ptr<SimProcess> simProcess;
-  std::unique_ptr<LinuxInventory> inventory;
+  std::unique_ptr<LinuxBridges> bridges;
+  std::string simNode;
   std::unique_ptr<PosixSerialDevice> device;
   PosixClock clock;
   std::unique_ptr<DesktopWindow> window;
@@ -236,7 +239,7 @@ TEST_F(UpdateOnSimulator, EveryUpdateLeavesItsRecordInTheHistory) {
     EXPECT_EQ(record["outcome"], outcome);
     EXPECT_EQ(record["program"], "korvane-charger-update");
     EXPECT_EQ(record["firmware_before"], "V 1.05-C");
-    EXPECT_TRUE(record["port"].get<std::string>().starts_with("COM"));
+    EXPECT_EQ(record["port"], simNode);  // the port as Linux names it: its node
     EXPECT_EQ(record["file"]["name"], "example.tp");
     EXPECT_EQ(record["file"]["size"], std::filesystem::file_size(KORVANE_EXAMPLE_TP));
     EXPECT_EQ(record["file"]["sha256"], example.sha256);

@@ -63,7 +63,8 @@ TEST_F(QtWindowTest, EscapeCancelsAConfirmation) {
 }
 
 TEST_F(QtWindowTest, TimerTicksGoOnWhileABoxIsOpen) {
-  // With no port to hold, every tick tries to open one.
+  // With a bridge whose port never opens, every tick tries to open it.
+  bridges.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
   device.present = false;
   Host().SetTimer(1, 10);
   const std::size_t before = device.openedPaths.size();

@@ -81,7 +81,7 @@ TEST_F(QtWindowTest, TextsUseTheDialogFontAndTheirAlignment) {
 }
 
 TEST_F(QtWindowTest, TimerOneRunsFromStartUp) {
-  DesktopWindow fresh(device, clock, inventory);
+  DesktopWindow fresh(device, clock, bridges);
   fresh.Start();
   EXPECT_TRUE(fresh.Host().TimerActive(1));
   fresh.Host().KillTimer(1);

@@ -50,7 +50,7 @@ TEST_F(QtWindowTest, LampsAndPromptFollowTheStates) {
 }
 
 TEST_F(QtWindowTest, TheFirstPaintReplacesTheTemplateText) {
-  DesktopWindow fresh(device, clock, inventory);
+  DesktopWindow fresh(device, clock, bridges);
   EXPECT_EQ(fresh.Widget().Controls().Label(kMessageLine)->text(), QStringLiteral("静态"));
   fresh.Start();
   fresh.Host().KillTimer(1);

@@ -61,7 +61,7 @@ TEST_F(CliTest, ListShowsTheSimulatedBridgeWithItsPort) {
   StartCharger({"--never-ready"});
   const UpdaterResult r = Run({"list"});
   EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_EQ(r.out, "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001  COM1 " + chargerPath_ + "\n") << r;
+  EXPECT_EQ(r.out, "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001  " + chargerPath_ + "\n") << r;
 
   charger_->Stop();  // the entry goes with the simulator
   const UpdaterResult gone = Run({"list"});

@@ -164,7 +164,7 @@ TEST_P(FlashEndingTest, EndsWithItsMessage) {
   EXPECT_EQ(r.exitCode, 1) << r;
   // Without a terminal the wait's story goes to stderr too, before the ending.
   EXPECT_EQ(r.err, "Waiting up to 10 s for a charger in update mode on its USB bridge: press + and - "
-                   "together on the charger. Ctrl-C stops.\nBridge found on COM1 " + chargerPath_ +
+                   "together on the charger. Ctrl-C stops.\nBridge found on " + chargerPath_ +
                    "\n" + e.message + "\n" + e.next + "\n") << r;
   EXPECT_EQ(r.out.find("Updated Successfully!"), std::string::npos) << r;
   if (e.blocksAccepted >= 0) {
@@ -230,7 +230,7 @@ TEST_F(CliTest, ReadsAFileWhoseNameIsNotUtf8) {
   // Without a terminal the wait's story goes to stderr too, before the failure.
   const std::string story =
       "Waiting up to 10 s for a charger in update mode on its USB bridge: press + and - together on "
-      "the charger. Ctrl-C stops.\nBridge found on COM1 " + chargerPath_ + "\n";
+      "the charger. Ctrl-C stops.\nBridge found on " + chargerPath_ + "\n";
   EXPECT_EQ(r.err, story + "Update Error: Data transfer crc error!\n" + kCheckTheFile + "\n") << r;
 }
 

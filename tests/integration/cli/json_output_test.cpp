@@ -71,7 +71,7 @@ TEST_F(CliTest, JsonEventsOfEachCommand) {
     EXPECT_EQ(events[0]["event"], "found");
     EXPECT_EQ(events[0]["charger"], NameOf(*charger_));
     EXPECT_EQ(events[0]["node"], chargerPath_);
-    EXPECT_EQ(events[0]["port"], "COM1");
+    EXPECT_EQ(events[0]["port"], chargerPath_);  // the port as Linux names it
     EXPECT_EQ(events[0]["serial"], "SILICON_LABORATORIES-0001");
     EXPECT_EQ(events[0]["location"], charger_->Location());
   }

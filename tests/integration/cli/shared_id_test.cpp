@@ -33,8 +33,8 @@ TEST_F(SharedIdTest, ListShowsEveryBridgeAndPortOnce) {
   std::istringstream lines(text.out);
   std::set<std::string> seen;
   for (std::string line; std::getline(lines, line);) {
-    EXPECT_EQ(line.rfind(id + "  COM", 0), 0u) << line;
-    seen.insert(line.substr(id.size()));  // port and node
+    EXPECT_EQ(line.rfind(id + "  /dev/", 0), 0u) << line;
+    seen.insert(line.substr(id.size()));  // the port
   }
   EXPECT_EQ(seen.size(), 3u) << text;
 

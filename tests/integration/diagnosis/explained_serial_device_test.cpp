@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "link/usb_uart.h"
+#include "link/bridges.h"
 #include "support/temp_dir.h"
 #include "util/utf.h"
 
@@ -28,7 +28,7 @@ constexpr PortHandle kOpened = 7;
 class ScriptedPort final : public SerialDevice {
  public:
   bool opens = false;
-  PortHandle Open(const std::u16string&) override { return opens ? kOpened : kInvalidPort; }
+  PortHandle Open(const BridgePort&) override { return opens ? kOpened : kInvalidPort; }
   bool GetSettings(PortHandle, LineSettings&) override { return true; }
   bool SetSettings(PortHandle, const LineSettings&) override { return true; }
   void Purge(PortHandle, std::uint32_t) override {}
@@ -38,26 +38,19 @@ class ScriptedPort final : public SerialDevice {
   bool IsLegacyFamily() override { return false; }
 };
 
-class OneNode final : public PortTable {
- public:
-  explicit OneNode(std::string path) : path_(std::move(path)) {}
-  std::optional<PortNode> DevicePathFor(int number) override {
-    return number == 1 ? std::optional<PortNode>(PortNode{path_}) : std::nullopt;
-  }
-
- private:
-  std::string path_;
-};
-
 class Messages final : public MessageSink {
  public:
   std::vector<std::string> shown;
   void ShowMessage(std::u16string_view text) override { shown.push_back(ToUtf8(text)); }
 };
 
-int Refusals(ExplainedSerialDevice& device, int ticks, const std::u16string& path = PortPath(1)) {
+// The bridge's port as discovery hands it over.
+BridgePort At(const std::string& node) { return {kNoPort, node, false}; }
+const BridgePort kUsb0 = At("/dev/ttyUSB0");
+
+int Refusals(ExplainedSerialDevice& device, int ticks, const BridgePort& port = kUsb0) {
   int refused = 0;
-  for (int i = 0; i < ticks; ++i) refused += device.Open(path) == kInvalidPort ? 1 : 0;
+  for (int i = 0; i < ticks; ++i) refused += device.Open(port) == kInvalidPort ? 1 : 0;
   return refused;
 }
 
@@ -69,14 +62,13 @@ TEST(ExplainedSerialDevice, NamesTheHolderOncePerCause) {
   std::ofstream(node) << "";
   ::chmod(node.c_str(), 0600);
   ScriptedPort port;
-  OneNode nodes(node);
   Messages messages;
-  ExplainedSerialDevice device(port, nodes);
+  ExplainedSerialDevice device(port);
   device.SetMessages(&messages);
 
   const int held = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
-  EXPECT_EQ(Refusals(device, 45), 45);  // long enough to look again twice
+  EXPECT_EQ(Refusals(device, 45, At(node)), 45);  // long enough to look again twice
   ASSERT_EQ(messages.shown.size(), 1u);
   const std::string pid = std::to_string(::getpid());
   EXPECT_EQ(messages.shown[0].rfind(node + " is held by another program: pid " + pid + " (", 0), 0u)
@@ -88,17 +80,17 @@ TEST(ExplainedSerialDevice, NamesTheHolderOncePerCause) {
 
   // The port works for a while, then the same cause comes back: told again.
   port.opens = true;
-  EXPECT_EQ(device.Open(PortPath(1)), kOpened);
+  EXPECT_EQ(device.Open(At(node)), kOpened);
   port.opens = false;
-  EXPECT_EQ(Refusals(device, 3), 3);
+  EXPECT_EQ(Refusals(device, 3, At(node)), 3);
   EXPECT_EQ(messages.shown.size(), 2u);
 
   // The holder lets go, yet the port still refuses: nothing this computer shows explains it.
   ::close(held);
   port.opens = true;
-  device.Open(PortPath(1));
+  device.Open(At(node));
   port.opens = false;
-  EXPECT_EQ(Refusals(device, 3), 3);
+  EXPECT_EQ(Refusals(device, 3, At(node)), 3);
   EXPECT_EQ(messages.shown.size(), 2u);
 }
 
@@ -122,9 +114,8 @@ TEST(ExplainedSerialDevice, NamesARefusedPermissionWithItsFix) {
   std::filesystem::create_directories(machine / "dev");
   MakeNode(machine / "dev/ttyUSB0");
   ScriptedPort port;
-  OneNode nodes("/dev/ttyUSB0");
   Messages messages;
-  ExplainedSerialDevice device(port, nodes, MachineView{machine.path(), Stranger()});
+  ExplainedSerialDevice device(port, MachineView{machine.path(), Stranger()});
   device.SetMessages(&messages);
 
   EXPECT_EQ(Refusals(device, 5), 5);
@@ -138,12 +129,11 @@ TEST(ExplainedSerialDevice, NamesARefusedPermissionWithItsFix) {
 TEST(ExplainedSerialDevice, SaysNothingWhenTheBridgeHasGoneOrWasNeverThere) {
   TempDir tmp;
   ScriptedPort port;
-  OneNode nodes((tmp / "gone").string());  // the bridge was pulled: its node is no more
   Messages messages;
-  ExplainedSerialDevice device(port, nodes);
+  ExplainedSerialDevice device(port);
   device.SetMessages(&messages);
-  EXPECT_EQ(Refusals(device, 3), 3);
-  EXPECT_EQ(Refusals(device, 3, PortPath(-1)), 3);  // discovery found no bridge
+  EXPECT_EQ(Refusals(device, 3, At((tmp / "gone").string())), 3);  // pulled: its node is no more
+  EXPECT_EQ(Refusals(device, 3, BridgePort{}), 3);  // a bridge with no port recorded
   EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -151,7 +141,7 @@ TEST(ExplainedSerialDevice, SaysNothingWhenTheBridgeHasGoneOrWasNeverThere) {
 // or its port's node is not there yet.
 struct BeforeTheBridge {
   const char* name;
-  std::u16string path;
+  BridgePort port;
 };
 
 void PrintTo(const BeforeTheBridge& row, std::ostream* os) { *os << row.name; }
@@ -163,13 +153,12 @@ TEST_P(ExplainedAfterPlugging, TheFirstRefusalOfTheBridgeIsExplained) {
   std::filesystem::create_directories(machine / "dev");
   const std::filesystem::path node = machine / "dev/ttyUSB0";
   ScriptedPort port;
-  OneNode nodes("/dev/ttyUSB0");
   Messages messages;
-  ExplainedSerialDevice device(port, nodes, MachineView{machine.path(), Stranger()});
+  ExplainedSerialDevice device(port, MachineView{machine.path(), Stranger()});
   device.SetMessages(&messages);
 
   // A few seconds of ticks with no bridge: nothing to say, and no count of them either.
-  EXPECT_EQ(Refusals(device, 7, GetParam().path), 7);
+  EXPECT_EQ(Refusals(device, 7, GetParam().port), 7);
   EXPECT_TRUE(messages.shown.empty());
 
   MakeNode(node);
@@ -188,8 +177,8 @@ TEST_P(ExplainedAfterPlugging, TheFirstRefusalOfTheBridgeIsExplained) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ticks, ExplainedAfterPlugging,
-    ::testing::Values(BeforeTheBridge{"NoBridgeFound", PortPath(kNoPort)},
-                      BeforeTheBridge{"NodeNotYetThere", PortPath(1)}),
+    ::testing::Values(BeforeTheBridge{"NoPortRecorded", BridgePort{}},
+                      BeforeTheBridge{"NodeNotYetThere", At("/dev/ttyUSB0")}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -131,8 +131,8 @@ TEST_P(DoctorMachines, FindWhatStopsAnUpdateAndSayHowToFixIt) {
     }
   }
   std::vector<std::string> polled;
-  const auto poll = [&](const PortNode& node) {
-    polled.push_back(node.path);
+  const auto poll = [&](const BridgePort& node) {
+    polled.push_back(node.node);
     StatusPollResult result;
     result.outcome = c.charger;
     result.baud = 19200;

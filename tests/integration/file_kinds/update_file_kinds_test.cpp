@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "fakes/fake_clock.h"
-#include "fakes/fake_inventory.h"
+#include "fakes/fake_bridges.h"
 #include "fakes/fake_serial_device.h"
 #include "image/firmware_image.h"
 #include "image/update_file.h"
@@ -102,9 +102,9 @@ TEST_F(UpdateFileKinds, WindowRefusesAFifoBeforeAnythingIsSent) {
   const auto ending = RunBounded([&] {
     FakeClock clock;
     FakeSerialDevice device(clock);
-    FakeInventory inventory;
+    FakeBridges bridges;
     RecordingHost host;
-    CKorvaneChargerDlg dlg(host, device, clock, inventory);
+    CKorvaneChargerDlg dlg(host, device, clock, bridges);
     dlg.OnInitDialog();
     device.isOpen = true;
     dlg.uart.portHandle = FakeSerialDevice::kHandle;

@@ -1,11 +1,11 @@
-// The portable link over the Linux backends: discovery reads the inventory, UsbUart
-// opens the COM number it found, and the test answers as the charger on a pty.
+// The portable link over the Linux backends: discovery reads the bridges, UsbUart opens
+// the node it found, and the test answers as the charger on a pty.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "link/posix/linux_inventory.h"
-#include "link/posix/single_port_inventory.h"
+#include "link/bridge_discovery.h"
+#include "link/posix/linux_bridges.h"
 #include "link_rig.h"
 #include "protocol/charger_messages.h"
 #include "pty_pair.h"
@@ -30,13 +30,12 @@ class LinkChainTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_TRUE(rig.messages.shown.empty());
-    EXPECT_EQ(rig.inventory.OpenHandles(), 0u);
   }
 
   TempDir tmp;
   PtyPair charger;
   std::filesystem::path entry;
-  LinkRig<LinuxInventory> rig{LinuxInventoryRoots{tmp / "no-sys", tmp / "dev", tmp / "sim"}};
+  LinkRig<LinuxBridges> rig{LinuxBridgeRoots{tmp / "no-sys", tmp / "dev", tmp / "sim"}};
 };
 
 TEST_F(LinkChainTest, ConnectOpensTheSimulatedBridgeAt8N1AndTalks) {
@@ -79,7 +78,7 @@ TEST_F(LinkChainTest, SilentChargerMakesTheLinkReopenAtTheOtherSpeed) {
 }
 
 TEST_F(LinkChainTest, PortHeldByAnotherProgramIsLeftAlone) {
-  LinkRig<LinuxInventory> other{LinuxInventoryRoots{tmp / "no-sys", tmp / "dev", tmp / "sim"}};
+  LinkRig<LinuxBridges> other{LinuxBridgeRoots{tmp / "no-sys", tmp / "dev", tmp / "sim"}};
   other.uart.Connect();
   ASSERT_EQ(other.uart.portOpen, 1);
   rig.uart.Connect();
@@ -104,34 +103,35 @@ TEST_F(LinkChainTest, ChargerGoneFailsThePollAtOnceAndTheEntryGoneEndsReconnecti
 
 TEST_F(LinkChainTest, SimulatedNodeGivenAwayAfterTheScanIsNotOpened) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file away takes administrator rights";
-  ASSERT_EQ(rig.discovery.FindPortNumber(), 1);
+  const auto bridge = rig.discovery.FindChargerBridge();
+  ASSERT_TRUE(bridge && bridge->port.mustBeOwnedByUser);
   ASSERT_EQ(::chown(charger.path().c_str(), 65534, 65534), 0);
-  EXPECT_EQ(rig.device.Open(PortPath(1)), kInvalidPort);
+  EXPECT_EQ(rig.device.Open(bridge->port), kInvalidPort);
   ASSERT_EQ(::chown(charger.path().c_str(), 0, 0), 0);
-  const PortHandle port = rig.device.Open(PortPath(1));
+  const PortHandle port = rig.device.Open(bridge->port);
   EXPECT_NE(port, kInvalidPort);
   rig.device.Close(port);
 }
 
-TEST(SinglePortLinkTest, NamedDeviceIsTheBridgeOnCom1) {
+TEST(SinglePortLinkTest, NamedDeviceIsTheBridge) {
   PtyPair charger;
   ASSERT_TRUE(charger.ok());
-  LinkRig<SinglePortInventory> rig(charger.path());
-  EXPECT_EQ(rig.discovery.FindBridgeInstanceId(), std::u16string(kBridgeInstanceId));
-  EXPECT_EQ(rig.discovery.FindPortNumber(), 1);
+  LinkRig<NamedBridges> rig(NamedBridge(BridgePort{kNoPort, charger.path(), false}));
+  const auto bridge = rig.discovery.FindChargerBridge();
+  ASSERT_TRUE(bridge);
+  EXPECT_EQ(bridge->instanceId, std::u16string(kBridgeInstanceId));
   rig.uart.Connect();
   ASSERT_EQ(rig.uart.portOpen, 1);
   EXPECT_EQ(LineSpeed(charger), B19200);
   ASSERT_EQ(rig.uart.SendCommand(kStatusPoll.command), SendResult::Ok);
   EXPECT_EQ(charger.Receive(1), std::vector<std::uint8_t>{kStatusPoll.command});
   rig.uart.Close();
-  EXPECT_EQ(rig.inventory.OpenHandles(), 0u);
 }
 
 TEST(SinglePortLinkTest, NamedPathThatIsNoTerminalIsNeverHeld) {
   TempDir tmp;
   for (const std::string& path : {(tmp / "missing").string(), tmp.path().string(), std::string("/dev/null")}) {
-    LinkRig<SinglePortInventory> rig(path);
+    LinkRig<NamedBridges> rig(NamedBridge(BridgePort{kNoPort, path, false}));
     rig.uart.Connect();
     EXPECT_EQ(rig.uart.portOpen, 0) << path;
   }

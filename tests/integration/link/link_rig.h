@@ -1,12 +1,12 @@
-// The whole Linux link as the programs assemble it: an inventory, the serial port it
-// resolves COM numbers for, the monotonic clock, port discovery and the UsbUart.
+// The whole Linux link as the programs assemble it: the bridges, the serial port, the
+// monotonic clock, discovery and the UsbUart.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "link/port_discovery.h"
+#include "link/bridge_discovery.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "link/usb_uart.h"
@@ -20,16 +20,16 @@ class RecordedMessages final : public MessageSink {
   void ShowMessage(std::u16string_view text) override { shown.push_back(ToUtf8(text)); }
 };
 
-template <typename Inventory>
+template <typename BridgeList>
 struct LinkRig {
   template <typename... Args>
-  explicit LinkRig(Args&&... args) : inventory(std::forward<Args>(args)...) {}
+  explicit LinkRig(Args&&... args) : bridges(std::forward<Args>(args)...) {}
 
-  Inventory inventory;
-  PosixSerialDevice device{inventory};
+  BridgeList bridges;
+  PosixSerialDevice device;
   PosixClock clock;
   RecordedMessages messages;
-  PortDiscovery discovery{inventory, messages};
+  BridgeDiscovery discovery{bridges, messages};
   UsbUart uart{device, clock, discovery};
 };
 

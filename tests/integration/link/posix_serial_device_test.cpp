@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <map>
 #include <thread>
 
 #include "link/posix/termios_settings.h"
@@ -17,18 +16,6 @@ namespace korvane::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-class MapPortTable final : public PortTable {
- public:
-  std::map<int, PortNode> nodes;
-  std::vector<int> asked;
-  std::optional<PortNode> DevicePathFor(int number) override {
-    asked.push_back(number);
-    const auto it = nodes.find(number);
-    if (it == nodes.end()) return std::nullopt;
-    return it->second;
-  }
-};
 
 // CPU time this thread has used, to tell a wait in the kernel from a spinning one.
 std::chrono::microseconds ThreadCpuTime() {
@@ -42,10 +29,10 @@ class PosixSerialDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pty.ok());
-    table.nodes[1] = PortNode{pty.path()};
   }
 
-  PortHandle OpenCom1() { return device.Open(u"\\\\.\\COM1"); }
+  BridgePort Node() const { return {kNoPort, pty.path(), false}; }
+  PortHandle OpenCom1() { return device.Open(Node()); }
 
   // Opens and sets the line as the link does on connecting.
   PortHandle OpenAt(std::uint32_t baud) {
@@ -61,33 +48,16 @@ class PosixSerialDeviceTest : public ::testing::Test {
   }
 
   PtyPair pty;
-  MapPortTable table;
-  PosixSerialDevice device{table};
+  PosixSerialDevice device;
 };
 
-TEST_F(PosixSerialDeviceTest, ComPathsResolveOnlyTheNumbersTheLinkWrites) {
-  struct Case {
-    std::u16string path;
-    std::optional<int> asked;
-  };
-  const Case cases[] = {
-      {u"\\\\.\\COM1", 1},          {u"\\\\.\\COM7", 7},   {u"\\\\.\\COM12", 12},
-      {u"\\\\.\\COM0", 0},          {u"\\\\.\\COMFFFFFFFF", std::nullopt},
-      {u"\\\\.\\COM03", std::nullopt}, {u"\\\\.\\COM", std::nullopt},
-      {u"COM1", std::nullopt},      {u"\\\\.\\COM1 ", std::nullopt},
-      {u"\\\\.\\COM99999999999", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    table.asked.clear();
-    const PortHandle port = device.Open(c.path);
-    if (c.asked) {
-      EXPECT_EQ(table.asked, std::vector<int>{*c.asked});
-    } else {
-      EXPECT_TRUE(table.asked.empty()) << "looked up " << table.asked.front();
-    }
-    EXPECT_EQ(port != kInvalidPort, c.asked == 1);
-    device.Close(port);
-  }
+// A port is opened by its node alone: a COM number means nothing on Linux.
+TEST_F(PosixSerialDeviceTest, OnlyANodeNamesAPort) {
+  EXPECT_EQ(device.Open(BridgePort{1, {}, false}), kInvalidPort);
+  EXPECT_EQ(device.Open(BridgePort{}), kInvalidPort);
+  const PortHandle port = device.Open(Node());
+  EXPECT_NE(port, kInvalidPort);
+  device.Close(port);
 }
 
 TEST_F(PosixSerialDeviceTest, SettingsWrittenAreSeenOnTheLine) {
@@ -224,10 +194,10 @@ TEST_F(PosixSerialDeviceTest, SecondOpenOfAHeldPortFailsUntilItIsClosed) {
   const PortHandle first = OpenCom1();
   ASSERT_NE(first, kInvalidPort);
   EXPECT_EQ(OpenCom1(), kInvalidPort);  // the same program: the lock, whoever runs it
-  PosixSerialDevice other(table);
-  EXPECT_EQ(other.Open(u"\\\\.\\COM1"), kInvalidPort);  // another holder
+  PosixSerialDevice other;
+  EXPECT_EQ(other.Open(Node()), kInvalidPort);  // another holder
   device.Close(first);
-  const PortHandle again = other.Open(u"\\\\.\\COM1");
+  const PortHandle again = other.Open(Node());
   EXPECT_NE(again, kInvalidPort);
   other.Close(again);
 }
@@ -310,11 +280,8 @@ TEST_F(PosixSerialDeviceTest, HandlesItDidNotOpenAreRefused) {
 }
 
 TEST_F(PosixSerialDeviceTest, NodesThatAreNotTerminalsAreNotPorts) {
-  table.nodes[2] = PortNode{"/dev/null"};
-  table.nodes[3] = PortNode{"/nonexistent/ttyUSB0"};
-  table.nodes[4] = PortNode{"/tmp"};
-  for (const char16_t* path : {u"\\\\.\\COM2", u"\\\\.\\COM3", u"\\\\.\\COM4"}) {
-    EXPECT_EQ(device.Open(path), kInvalidPort);
+  for (const char* node : {"/dev/null", "/nonexistent/ttyUSB0", "/tmp"}) {
+    EXPECT_EQ(device.Open(BridgePort{kNoPort, node, false}), kInvalidPort) << node;
   }
 }
 

@@ -9,8 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "inventory_walk.h"
-#include "link/posix/linux_inventory.h"
+#include "link/posix/linux_bridges.h"
 #include "link_rig.h"
 #include "open_watch.h"
 #include "pty_pair.h"
@@ -115,10 +114,12 @@ TEST(UntrustedEntriesTest, AreNeitherListedNorOpened) {
     ASSERT_TRUE(watch.Watch(goodNode));
     for (const std::string& file : untouchable) ASSERT_TRUE(watch.Watch(file)) << file;
 
-    LinkRig<LinuxInventory> rig(LinuxInventoryRoots{tmp / "no-sys", tmp / "dev", plot.dir});
+    LinkRig<LinuxBridges> rig(LinuxBridgeRoots{tmp / "no-sys", tmp / "dev", plot.dir});
     const std::vector<std::u16string> expected =
         c.goodListed ? std::vector<std::u16string>{FromUtf8(kGoodId)} : std::vector<std::u16string>{};
-    EXPECT_EQ(ListedIds(rig.inventory), expected);
+    std::vector<std::u16string> listed;
+    for (const Bridge& bridge : rig.bridges.Present().bridges) listed.push_back(bridge.instanceId);
+    EXPECT_EQ(listed, expected);
 
     rig.uart.Connect();
     EXPECT_EQ(rig.uart.portOpen, c.goodListed ? 1 : 0);
@@ -129,7 +130,6 @@ TEST(UntrustedEntriesTest, AreNeitherListedNorOpened) {
     // The watch itself works: the trusted bridge was opened whenever it was listed.
     EXPECT_EQ(opened.count(goodNode), c.goodListed ? 1u : 0u);
     EXPECT_TRUE(rig.messages.shown.empty());
-    EXPECT_EQ(rig.inventory.OpenHandles(), 0u);
   }
 }
 

@@ -48,35 +48,6 @@ std::size_t HeapInUse() {
 #endif
 }
 
-// The bridge at COM3, answered without keeping anything per call.
-class OneBridge final : public DeviceInventory {
- public:
-  std::optional<DeviceListHandle> OpenPresentDevices() override { return 1; }
-  DeviceEnum EnumDevice(DeviceListHandle, std::uint32_t index, char16_t* buffer, std::uint32_t units) override {
-    if (index > 0) return DeviceEnum::NoMore;
-    if (kId.size() >= units) return DeviceEnum::IdFailed;
-    kId.copy(buffer, kId.size());
-    buffer[kId.size()] = 0;
-    return DeviceEnum::Device;
-  }
-  void ClosePresentDevices(DeviceListHandle) override {}
-  std::optional<RegistryKey> OpenKey(RegistryKey, std::u16string_view, KeyOpen) override { return 2; }
-  ValueRead QueryValue(RegistryKey, std::u16string_view, std::uint8_t* buffer, std::uint32_t& size) override {
-    static constexpr std::uint8_t kCom3[] = {'C', 0, 'O', 0, 'M', 0, '3', 0, 0, 0};
-    if (size < sizeof kCom3) {
-      size = sizeof kCom3;
-      return ValueRead::MoreData;
-    }
-    std::copy(std::begin(kCom3), std::end(kCom3), buffer);
-    size = sizeof kCom3;
-    return ValueRead::Ok;
-  }
-  void CloseKey(RegistryKey) override {}
-
- private:
-  static constexpr std::u16string_view kId = u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
-};
-
 // Collects the first few broken rules, so a fault gives a readable failure rather than
 // ten thousand of them.
 struct Faults {
@@ -90,10 +61,10 @@ struct Faults {
 TEST(MonitorSoak, TenThousandTicksAgainstARestlessCharger) {
   FastClock clock;
   RestlessCharger charger(clock, 20240611);
-  OneBridge inventory;
+  NamedBridges bridge(NamedBridge(BridgePort{3, {}, false}));
   RecordingHost host;
   host.keepHistory = false;  // nothing that grows with the ticks
-  CKorvaneChargerDlg dlg(host, charger, clock, inventory);
+  CKorvaneChargerDlg dlg(host, charger, clock, bridge);
   ASSERT_TRUE(dlg.OnInitDialog());
 
   Faults faults;

@@ -57,7 +57,7 @@ class RestlessCharger final : public SerialDevice {
   int unplugs = 0;
   int strayCloses = 0;  // closes of a handle that was not held
 
-  PortHandle Open(const std::u16string&) override {
+  PortHandle Open(const BridgePort&) override {
     if (!plugged_ || held_) return kInvalidPort;
     held_ = nextHandle_++;
     lineSpeed_ = 0;

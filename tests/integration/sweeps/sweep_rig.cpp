@@ -59,12 +59,12 @@ SweepRig::SweepRig(std::vector<std::string> simArgs, Bytes image, bool quickPaus
 
   updateFile_ = folder_.Write("update.tp", Hex(image_) + "\r\n");
 
-  inventory = std::make_unique<LinuxInventory>(
-      LinuxInventoryRoots{folder_ / "no-sys", folder_ / "no-dev", sim_->DevicesDir()});
-  device = std::make_unique<PosixSerialDevice>(*inventory);
+  bridges = std::make_unique<LinuxBridges>(
+      LinuxBridgeRoots{folder_ / "no-sys", folder_ / "no-dev", sim_->DevicesDir()});
+  device = std::make_unique<PosixSerialDevice>();
   line = std::make_unique<WatchedLine>(*device, image_);
   dlg = std::make_unique<CKorvaneChargerDlg>(host, *line, quickPauses ? static_cast<Clock&>(quickClock) : realClock,
-                                             *inventory);
+                                             *bridges);
   // The update stops the monitor's timer for the transfer and starts it again after.
   host.onCall = [this](const std::string& call) {
     if (call.starts_with("settimer " + std::to_string(kMonitorTimerId) + " ")) line->EndUpdate();

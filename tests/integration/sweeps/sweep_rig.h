@@ -1,5 +1,5 @@
 // One sweep scenario's parts, all real but the host: the simulator program on a pty,
-// registered in its own devices directory; the Linux inventory over that directory (and
+// registered in its own devices directory; the Linux bridges over that directory (and
 // an empty sysfs); the POSIX serial port behind a WatchedLine; the monotonic clock; the
 // window object with a RecordingHost. The monitor's ticks are run back to back (the
 // timer's 500 ms between them changes nothing the window does), the update by the two
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "link/clock.h"
-#include "link/posix/linux_inventory.h"
+#include "link/posix/linux_bridges.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "support/recording_host.h"
@@ -93,7 +93,7 @@ class SweepRig {
   std::optional<std::string> path_;
 
  public:
-  std::unique_ptr<LinuxInventory> inventory;
+  std::unique_ptr<LinuxBridges> bridges;
   std::unique_ptr<PosixSerialDevice> device;
   std::unique_ptr<WatchedLine> line;
   PosixClock realClock;

@@ -37,8 +37,8 @@ void WatchedLine::BeginUpdate() {
   awaitingBlockReply_ = false;
 }
 
-PortHandle WatchedLine::Open(const std::u16string& path) {
-  const PortHandle port = inner_.Open(path);
+PortHandle WatchedLine::Open(const BridgePort& bridgePort) {
+  const PortHandle port = inner_.Open(bridgePort);
   if (port != kInvalidPort) ++opens;
   return port;
 }

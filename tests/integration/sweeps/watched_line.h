@@ -53,7 +53,7 @@ class WatchedLine final : public SerialDevice {
   int closes = 0;
   int opens = 0;
 
-  PortHandle Open(const std::u16string& path) override;
+  PortHandle Open(const BridgePort& port) override;
   bool GetSettings(PortHandle port, LineSettings& settings) override { return inner_.GetSettings(port, settings); }
   bool SetSettings(PortHandle port, const LineSettings& settings) override { return inner_.SetSettings(port, settings); }
   void Purge(PortHandle port, std::uint32_t flags) override { inner_.Purge(port, flags); }

@@ -1,5 +1,5 @@
 // The charger core on fakes: a played charger on the fake serial line, the fake clock, a
-// bridge in the fake inventory, and recorders of what the core tells.
+// bridge in the fake bridges, and recorders of what the core tells.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include "core/update_record.h"
 #include "fakes/call_log.h"
 #include "fakes/fake_clock.h"
-#include "fakes/fake_inventory.h"
+#include "fakes/fake_bridges.h"
 #include "fakes/played_charger.h"
 #include "link/message_sink.h"
-#include "link/port_discovery.h"
+#include "link/bridge_discovery.h"
 #include "link/usb_uart.h"
 
 namespace korvane::testing {
@@ -43,7 +43,7 @@ class NoMessages final : public MessageSink {
 
 class CoreFixture : public ::testing::Test {
  protected:
-  CoreFixture() { inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3"); }
+  CoreFixture() { bridges.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3"); }
 
   // Ticks the monitor until the charger is ready and its version read (or gives up).
   bool TickUntilReady(int ticks = 8) {
@@ -57,9 +57,9 @@ class CoreFixture : public ::testing::Test {
   CallLog log;
   FakeClock clock{&log};
   FakeSerialDevice device{clock, &log};
-  FakeInventory inventory;
+  FakeBridges bridges;
   NoMessages messages;
-  PortDiscovery discovery{inventory, messages};
+  BridgeDiscovery discovery{bridges, messages};
   UsbUart uart{device, clock, discovery};
   MonitorEventLog monitorEvents;
   ConnectionMonitor monitor{uart, monitorEvents};

@@ -83,7 +83,7 @@ class FirmwareUpdateTest : public CoreFixture {
     device.isOpen = true;
     uart.portHandle = FakeSerialDevice::kHandle;
     uart.portOpen = 1;
-    uart.portPath = u"\\\\.\\COM3";
+    uart.port.comNumber = 3;
     monitor.usbState = link ? UsbState::Up : UsbState::Down;
     monitor.chargerState = ready ? ChargerState::Ready : ChargerState::NotReady;
   }

@@ -10,7 +10,7 @@
 
 #include "fakes/call_log.h"
 #include "fakes/fake_clock.h"
-#include "fakes/fake_inventory.h"
+#include "fakes/fake_bridges.h"
 #include "fakes/fake_serial_device.h"
 
 namespace korvane::testing {
@@ -18,7 +18,6 @@ namespace {
 
 using testing::CallLog;
 using testing::FakeClock;
-using testing::FakeInventory;
 using testing::FakeSerialDevice;
 using Calls = std::vector<std::string>;
 
@@ -36,7 +35,7 @@ class ShortWrites final : public SerialDevice {
  public:
   explicit ShortWrites(SerialDevice& inner) : inner_(inner) {}
   std::optional<std::uint32_t> writtenCount;
-  PortHandle Open(const std::u16string& path) override { return inner_.Open(path); }
+  PortHandle Open(const BridgePort& port) override { return inner_.Open(port); }
   bool GetSettings(PortHandle p, LineSettings& s) override { return inner_.GetSettings(p, s); }
   bool SetSettings(PortHandle p, const LineSettings& s) override { return inner_.SetSettings(p, s); }
   void Purge(PortHandle p, std::uint32_t flags) override { inner_.Purge(p, flags); }
@@ -65,15 +64,11 @@ class InspectableUart final : public UsbUart {
   using UsbUart::WriteBytes;
 };
 
-// One bridge, registered both as the NT family's drivers do (COM3) and as the old
-// family's driver does (COM5), so the port opened shows which discovery ran.
+// One bridge present, at COM3.
 class UsbUartTest : public ::testing::Test {
  protected:
   UsbUartTest() {
-    inventory.AddBridge(kBridgeId, u"COM3");
-    inventory.SetBytes(u"Enum\\SLABCR\\guid\\0000", u"CRLowerDeviceID",
-                       "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001");
-    inventory.SetBytes(u"Enum\\SLABCR\\guid\\0000", u"Portname", "COM5");
+    bridges.AddBridge(kBridgeId, u"COM3");
     uart.rxBuffer.fill(kOld);
     uart.txBuffer.fill(kOld);
   }
@@ -89,26 +84,11 @@ class UsbUartTest : public ::testing::Test {
   FakeClock clock{&log};
   FakeSerialDevice device{clock, &log};
   ShortWrites link{device};
-  FakeInventory inventory;
+  FakeBridges bridges;
   NoMessages messages;
-  PortDiscovery discovery{inventory, messages};
+  BridgeDiscovery discovery{bridges, messages};
   InspectableUart uart{link, clock, discovery};
 };
-
-TEST(PortPath, NamesTheComPort) {
-  struct Case {
-    std::int32_t number;
-    const char16_t* path;
-  };
-  for (const Case& c : {Case{0, u"\\\\.\\COM0"}, Case{3, u"\\\\.\\COM3"}, Case{9, u"\\\\.\\COM9"},
-                        Case{10, u"\\\\.\\COM10"}, Case{12, u"\\\\.\\COM12"},
-                        Case{256, u"\\\\.\\COM256"}, Case{-1, u"\\\\.\\COMFFFFFFFF"},
-                        Case{-2, u"\\\\.\\COMFFFFFFFE"},
-                        Case{INT32_MIN, u"\\\\.\\COM80000000"},
-                        Case{INT32_MAX, u"\\\\.\\COM2147483647"}}) {
-    EXPECT_EQ(PortPath(c.number), c.path) << c.number;
-  }
-}
 
 TEST_F(UsbUartTest, ConnectOpensAndConfiguresInOrder) {
   uart.Connect();
@@ -134,18 +114,17 @@ TEST_F(UsbUartTest, ConnectOpensAndConfiguresInOrder) {
     EXPECT_EQ(uart.txBuffer[i], i < 60 ? 0 : kOld) << "txBuffer[" << i << "]";
 }
 
-TEST_F(UsbUartTest, OldFamilyFindsItsPortThroughTheDriverKeys) {
+// The old family's drivers need plain writes and a pause before reads: the family is
+// asked again at every open attempt.
+TEST_F(UsbUartTest, OldFamilyIsAskedAtEveryOpen) {
   device.legacyFamily = true;
   uart.Connect();
-  EXPECT_EQ(device.openedPaths, std::vector<std::u16string>{u"\\\\.\\COM5"});
   EXPECT_EQ(uart.legacyMode, 1);
-
-  // The family is tested again at every open attempt.
   uart.Close();
   device.legacyFamily = false;
   uart.Connect();
-  EXPECT_EQ(device.openedPaths.back(), u"\\\\.\\COM3");
   EXPECT_EQ(uart.legacyMode, 0);
+  EXPECT_EQ(device.openedPaths, (std::vector<std::u16string>{u"\\\\.\\COM3", u"\\\\.\\COM3"}));
 }
 
 TEST_F(UsbUartTest, SettingsThatCannotBeReadOrWrittenStillHoldThePort) {
@@ -191,22 +170,27 @@ TEST_F(UsbUartTest, FailedOpenHoldsNothing) {
   EXPECT_EQ(uart.portOpen, 1);
 }
 
-TEST_F(UsbUartTest, NoBridgeTriesAPathThatNamesNoPort) {
-  inventory.devices.clear();
-  device.present = false;
+// Without a bridge, or with one whose port is not recorded, there is nothing to open;
+// the next tick tries again.
+TEST_F(UsbUartTest, NoBridgeOrNoPortOpensNothing) {
+  bridges.bridges.clear();
   uart.Connect();
-  EXPECT_EQ(device.openedPaths, std::vector<std::u16string>{u"\\\\.\\COMFFFFFFFF"});
+  bridges.AddBridge(kBridgeId, u"/dev/x");
+  bridges.bridges[0].port.node.clear();
+  uart.Connect();
+  EXPECT_TRUE(device.openedPaths.empty());
   EXPECT_EQ(uart.portOpen, 0);
+  EXPECT_EQ(bridges.scans, 2);
 }
 
 TEST_F(UsbUartTest, ConnectWhileHeldDoesNothing) {
   ConnectQuietly();
   uart.rxBuffer[0] = kOld;
   uart.baudRate = kSlowBaud;
-  const int scans = inventory.listsOpened;
+  const int scans = bridges.scans;
   uart.Connect();
   EXPECT_TRUE(log.calls.empty());
-  EXPECT_EQ(inventory.listsOpened, scans);
+  EXPECT_EQ(bridges.scans, scans);
   EXPECT_EQ(uart.rxBuffer[0], kOld);
   EXPECT_EQ(uart.portOpen, 1);
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_clock.h"
-#include "fakes/fake_inventory.h"
+#include "fakes/fake_bridges.h"
 #include "fakes/fake_serial_device.h"
 #include "support/recording_host.h"
 #include "presenter/korvane_charger_dlg.h"
@@ -21,9 +21,9 @@ class WindowTest : public ::testing::Test {
 
   FakeClock clock;
   FakeSerialDevice device{clock};
-  FakeInventory inventory;
+  FakeBridges bridges;
   RecordingHost host;
-  CKorvaneChargerDlg dlg{host, device, clock, inventory};
+  CKorvaneChargerDlg dlg{host, device, clock, bridges};
 };
 
 // The window's state after a call, and the calls in order with their arguments.

@@ -88,9 +88,9 @@ TEST_F(Keyboard, StandInKeysMakeTheClicksCalls) {
       struct {
         FakeClock clock;
         FakeSerialDevice device{clock};
-        FakeInventory inventory;
+        FakeBridges bridges;
         RecordingHost host;
-        CKorvaneChargerDlg dlg{host, device, clock, inventory};
+        CKorvaneChargerDlg dlg{host, device, clock, bridges};
       } window;
       window.host.fileChoice = u"/home/user/first.tp";
       ASSERT_TRUE(window.dlg.OnInitDialog());

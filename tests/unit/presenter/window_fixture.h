@@ -15,7 +15,7 @@
 
 #include "fakes/call_log.h"
 #include "fakes/fake_clock.h"
-#include "fakes/fake_inventory.h"
+#include "fakes/fake_bridges.h"
 #include "fakes/fake_serial_device.h"
 #include "fakes/played_charger.h"
 #include "support/enum_value.h"
@@ -60,8 +60,8 @@ class ChargerWindowFixture : public ::testing::Test {
   FakeClock clock{&log};
   RecordingHost host{&log};
   FakeSerialDevice device{clock, &log};
-  FakeInventory inventory;
-  CKorvaneChargerDlg dlg{host, device, clock, inventory};
+  FakeBridges bridges;
+  CKorvaneChargerDlg dlg{host, device, clock, bridges};
   PlayedCharger charger;
 };
 

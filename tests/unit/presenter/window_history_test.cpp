@@ -25,7 +25,7 @@ class WindowHistoryTest : public ChargerWindowFixture {
  protected:
   WindowHistoryTest() {
     OpenPort();
-    dlg.uart.portPath = u"\\\\.\\COM5";
+    dlg.uart.port.comNumber = 5;
     SetStates(UsbState::Up, ChargerState::Ready);
     charger.Attach(device);
     dlg.QueryVersion();  // shows "V 1.05-C"

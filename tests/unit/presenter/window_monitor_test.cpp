@@ -227,18 +227,18 @@ TEST_F(MonitorTest, TickInsideVersionBoxIsSkipped) {
 // delivered inside that box are skipped: no second discovery, no box over the first,
 // and the port a later tick opens is the one held and released.
 TEST_F(MonitorTest, TickInsideDiscoveryBoxIsSkipped) {
-  inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
-  inventory.listAvailable = false;
+  bridges.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
+  bridges.problem = BridgeScanProblem::DeviceListUnavailable;
   device.onlyPath = u"\\\\.\\COM3";
   int nested = 0;
   host.onMessageBox = [&](const RecordingHost::Box&) {
-    inventory.listAvailable = true;  // the list is back while the box is open
+    bridges.problem = BridgeScanProblem::None;  // the list is back while the box is open
     if (nested++ < 3) dlg.OnTimer(kMonitorTimerId);
   };
   dlg.OnTimer(kMonitorTimerId);
   EXPECT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(dlg.uart.portOpen, 0);
-  EXPECT_EQ(device.openedPaths, (std::vector<std::u16string>{u"\\\\.\\COMFFFFFFFF"}));
+  EXPECT_TRUE(device.openedPaths.empty());  // nothing found: nothing to open
 
   dlg.OnTimer(kMonitorTimerId);
   ASSERT_EQ(dlg.uart.portOpen, 1);
@@ -251,11 +251,11 @@ TEST_F(MonitorTest, TickInsideDiscoveryBoxIsSkipped) {
 // Whatever runs inside discovery's box may open the port itself; the open that resumes
 // after the box never replaces the handle it holds.
 TEST_F(MonitorTest, ConnectNeverOverwritesAHeldHandle) {
-  inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
-  inventory.listAvailable = false;
+  bridges.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
+  bridges.problem = BridgeScanProblem::DeviceListUnavailable;
   device.onlyPath = u"\\\\.\\COM3";
   host.onMessageBox = [&](const RecordingHost::Box&) {
-    inventory.listAvailable = true;
+    bridges.problem = BridgeScanProblem::None;
     dlg.uart.Connect();
   };
   dlg.uart.Connect();

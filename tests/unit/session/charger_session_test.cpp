@@ -11,7 +11,7 @@
 
 #include "fakes/call_log.h"
 #include "fakes/fake_clock.h"
-#include "fakes/fake_inventory.h"
+#include "fakes/fake_bridges.h"
 #include "fakes/played_charger.h"
 #include "util/utf.h"
 #include "image/update_file.h"
@@ -42,7 +42,7 @@ class RecordingObserver final : public SessionObserver {
 
 class ChargerSessionTest : public ::testing::Test {
  protected:
-  ChargerSessionTest() { inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3"); }
+  ChargerSessionTest() { bridges.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3"); }
 
   // Two blocks: 1 byte and 2 bytes.
   const UpdateFile& File() { return file; }
@@ -50,7 +50,7 @@ class ChargerSessionTest : public ::testing::Test {
   CallLog log;
   FakeClock clock{&log};
   FakeSerialDevice device{clock};
-  FakeInventory inventory;
+  FakeBridges bridges;
   PlayedCharger charger;
   RecordingObserver observer;
   const std::string digits = "0001AA0002BBCC";
@@ -85,7 +85,7 @@ TEST_F(ChargerSessionTest, EachJobEndsWithItsReason) {
     played.Attach(line);
     RecordingObserver seen;
     seen.answer = c.confirm;
-    ChargerSession session(seen, line, clock, inventory);
+    ChargerSession session(seen, line, clock, bridges);
     const std::uint32_t start = clock.now;
 
     EXPECT_EQ(session.Flash(File(), 3000), c.ending);
@@ -111,7 +111,7 @@ TEST_F(ChargerSessionTest, EachJobEndsWithItsReason) {
 TEST_F(ChargerSessionTest, ReadsTheVersionOrSaysWhyNot) {
   charger.Attach(device);
   {
-    ChargerSession session(observer, device, clock, inventory);
+    ChargerSession session(observer, device, clock, bridges);
     EXPECT_EQ(session.ReadVersion(1000), (UpdateEnding{UpdateOutcome::Succeeded, EndReason::None}));
     ASSERT_TRUE(session.Monitor().Version());
     EXPECT_EQ(session.Monitor().Version()->Text(), "V 1.05-C");
@@ -121,7 +121,7 @@ TEST_F(ChargerSessionTest, ReadsTheVersionOrSaysWhyNot) {
   played.commandReplies[0xD7] = Bytes{0xD8, 0x00};  // too short: the query fails
   played.Attach(shortReply);
   RecordingObserver seen;
-  ChargerSession session(seen, shortReply, clock, inventory);
+  ChargerSession session(seen, shortReply, clock, bridges);
   EXPECT_EQ(session.ReadVersion(1000).reason, EndReason::VersionReadFailed);
   const std::string box = "box " + ToUtf8(kVersionNoAck);
   EXPECT_NE(std::find(seen.events.begin(), seen.events.end(), box), seen.events.end());

@@ -11,7 +11,7 @@
 #include "session/interrupt_rule.h"
 #include "fakes/call_log.h"
 #include "fakes/fake_clock.h"
-#include "fakes/fake_inventory.h"
+#include "fakes/fake_bridges.h"
 #include "fakes/played_charger.h"
 #include "util/utf.h"
 
@@ -68,14 +68,14 @@ class InterruptingObserver final : public SessionObserver {
 
 class SessionInterruptTest : public ::testing::Test {
  protected:
-  SessionInterruptTest() { inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3"); }
+  SessionInterruptTest() { bridges.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3"); }
 
   // Three blocks of 1, 2 and 1 bytes: 3, 4 and 3 bytes with their lengths.
   const UpdateFile& File() { return file; }
 
   CallLog log;
   FakeClock clock{&log};
-  FakeInventory inventory;
+  FakeBridges bridges;
   PlayedCharger charger;
   const std::string digits = "0001AA0002BBCC0001DD";
   UpdateFile file = UpdateFileFromBytes("update.tp", {digits.begin(), digits.end()});
@@ -131,7 +131,7 @@ TEST_F(SessionInterruptTest, StopsAtOnceBeforeTheTransferAndOnlyWhenAskedTwiceDu
     InterruptingObserver seen(counts);
     seen.at = c.at;
     seen.stopsAtQuestion = c.stopsAtQuestion;
-    ChargerSession session(seen, line, clock, inventory);
+    ChargerSession session(seen, line, clock, bridges);
     session.WatchInterrupts(counts);
     const std::uint32_t start = clock.now;
 
@@ -152,7 +152,7 @@ TEST_F(SessionInterruptTest, StopsAtOnceBeforeTheTransferAndOnlyWhenAskedTwiceDu
 TEST_F(SessionInterruptTest, AWaitThatFindsNothingSaysWhatItSaw) {
   struct Case {
     const char* name;
-    bool bridge;   // listed by the inventory
+    bool bridge;   // listed by the bridges
     bool present;  // its port opens
     bool ready;    // the charger answers in update mode
     std::vector<std::string> events;
@@ -167,8 +167,8 @@ TEST_F(SessionInterruptTest, AWaitThatFindsNothingSaysWhatItSaw) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeInventory bridges;
-    if (c.bridge) bridges.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
+    FakeBridges listed;
+    if (c.bridge) listed.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3");
     FakeSerialDevice line{clock};
     line.present = c.present;
     PlayedCharger played = charger;
@@ -176,7 +176,7 @@ TEST_F(SessionInterruptTest, AWaitThatFindsNothingSaysWhatItSaw) {
     played.Attach(line);
     InterruptCounts counts;
     InterruptingObserver seen(counts);
-    ChargerSession session(seen, line, clock, bridges);
+    ChargerSession session(seen, line, clock, listed);
     session.ReadVersion(2000);
     EXPECT_EQ(seen.events, c.events);
   }

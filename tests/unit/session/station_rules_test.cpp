@@ -55,9 +55,8 @@ TEST(ChargerVisit, UpdatesOncePerVisitInUpdateMode) {
 PresentCharger Charger(const std::u16string& location, bool withNode = true) {
   PresentCharger charger;
   charger.instanceId = u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
-  charger.port = 3;
   charger.location = location;
-  if (withNode) charger.node = PortNode{"/dev/ttyUSB0"};
+  if (withNode) charger.port.node = "/dev/ttyUSB0";
   return charger;
 }
 

@@ -13,6 +13,7 @@
 
 #include "line_peer.h"
 #include "link/win32/win32_clock.h"
+#include "link/win32/registry_bridges.h"
 #include "link/win32/win32_inventory.h"
 #include "link/win32/win32_serial_device.h"
 #include "core/update_texts.h"
@@ -89,7 +90,8 @@ class ChargerUpdateOnWine : public ::testing::Test {
   Win32SerialDevice device;
   Win32Clock clock;
   Win32Inventory inventory;
-  CKorvaneChargerDlg dlg{host, device, clock, inventory};
+  RegistryBridges bridges{inventory, inventory.Records()};
+  CKorvaneChargerDlg dlg{host, device, clock, bridges};
 };
 
 TEST_F(ChargerUpdateOnWine, TheChargerReceivesTheWholeImage) {

@@ -11,6 +11,7 @@
 #include "line_peer.h"
 #include "link/usb_uart.h"
 #include "link/win32/win32_clock.h"
+#include "link/win32/registry_bridges.h"
 #include "link/win32/win32_inventory.h"
 #include "link/win32/win32_serial_device.h"
 #include "recording_messages.h"
@@ -36,8 +37,9 @@ TEST(LegacyFamilyOnWine, LinkFindsThePortInTheDriversKeys) {
       driverKeys.SetDriverText(L"guid\\0000", L"Portname", std::string(port.begin(), port.end())));
 
   Win32Inventory inventory;
+  RegistryBridges bridges(inventory, inventory.Records());
   testing::RecordingMessages messages;
-  PortDiscovery discovery(inventory, messages);
+  BridgeDiscovery discovery(bridges, messages);
   Win32SerialDevice device;
   Win32Clock clock;
   UsbUart uart(device, clock, discovery);

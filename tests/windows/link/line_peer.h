@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "link/bridges.h"
+
 namespace korvane::testing {
 
 // 'S': eight bytes back: speed (32-bit, little-endian), data bits, parity (0 none,
@@ -32,9 +34,12 @@ inline std::wstring PortName() {
   return std::wstring(name, name + std::char_traits<char>::length(name));
 }
 
-inline std::u16string PortPathUnderTest() {
+// The COM port under test, as the link opens a bridge's port (COM<n>).
+inline BridgePort PortPathUnderTest() {
   const std::wstring name = PortName();
-  return u"\\\\.\\" + std::u16string(name.begin(), name.end());
+  BridgePort port;
+  if (name.size() > 3) port.comNumber = std::stoi(std::string(name.begin() + 3, name.end()));
+  return port;
 }
 
 }  // namespace korvane::testing

@@ -1,11 +1,14 @@
-// Port discovery through SetupAPI and the registry of a Wine prefix, with the bridge's
-// keys written by the test as the bridge's driver would write them.
+// Discovery through SetupAPI and the registry of a Wine prefix, with the bridge's keys
+// written by the test as the bridge's driver would write them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "link/port_discovery.h"
+#include <optional>
+
+#include "link/bridge_discovery.h"
+#include "link/win32/registry_bridges.h"
 #include "link/win32/win32_inventory.h"
 #include "recording_messages.h"
 #include "registry_tree.h"
@@ -19,12 +22,29 @@ using testing::RegistryTree;
 
 std::u16string U16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 
-class DiscoveryOnWine : public ::testing::Test {
+// The charger's bridge as the Windows link finds it, and its port.
+class WalksOnWine : public ::testing::Test {
  protected:
+  explicit WalksOnWine(PortRecords records = PortRecords::NtFamily) : inventory(records) {}
+
+  std::optional<Bridge> First() {
+    RegistryBridges walks(inventory, inventory.Records());
+    return BridgeDiscovery(walks, messages).FindChargerBridge();
+  }
+  std::u16string FirstId() {
+    const auto bridge = First();
+    return bridge ? bridge->instanceId : std::u16string();
+  }
+  std::int32_t FirstPort() {
+    const auto bridge = First();
+    return bridge ? bridge->port.comNumber : kNoPort;
+  }
+
   Win32Inventory inventory;
   RecordingMessages messages;
-  PortDiscovery discovery{inventory, messages};
 };
+
+class DiscoveryOnWine : public WalksOnWine {};
 
 struct PortNameCase {
   const wchar_t* instanceId;  // the key written under Enum
@@ -48,8 +68,8 @@ TEST_P(PortNameOnWine, ReadsTheNumberTheDriverRecorded) {
   for (char16_t& ch : expectedId) {
     if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - 32);
   }
-  EXPECT_EQ(discovery.FindBridgeInstanceId(), expectedId);
-  EXPECT_EQ(discovery.FindPortNumber(), c.expected);
+  EXPECT_EQ(FirstId(), expectedId);
+  EXPECT_EQ(FirstPort(), c.expected);
   EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -75,25 +95,21 @@ TEST_F(DiscoveryOnWine, PassesOverDevicesThatAreNotTheBridge) {
   ASSERT_TRUE(otherBus.SetPortName(L"COM5"));
   ASSERT_TRUE(otherSerial.SetPortName(L"COM6"));
 
-  EXPECT_EQ(discovery.FindBridgeInstanceId(), u"");
-  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
-  EXPECT_EQ(discovery.FindPortNumberLegacy(), kNoPort);
+  EXPECT_FALSE(First().has_value());
   EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(DiscoveryOnWine, DeviceKeyWithoutParametersGivesNoPort) {
   PresentDevice bridge(testing::kBridgeId);
-  EXPECT_EQ(discovery.FindBridgeInstanceId(), U16(testing::kBridgeId));
-  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
+  EXPECT_EQ(FirstId(), U16(testing::kBridgeId));
+  EXPECT_EQ(FirstPort(), kNoPort);
 }
 
 // The Windows 9x driver's numbered keys, written as its driver writes them (REG_SZ through
 // the 8-bit call) and read back as that family reads them, as 8-bit text.
-class LegacyDiscoveryOnWine : public ::testing::Test {
+class LegacyDiscoveryOnWine : public WalksOnWine {
  protected:
-  Win32Inventory inventory{PortRecords::LegacyFamily};
-  RecordingMessages messages;
-  PortDiscovery discovery{inventory, messages};
+  LegacyDiscoveryOnWine() : WalksOnWine(PortRecords::LegacyFamily) {}
 };
 
 TEST_F(LegacyDiscoveryOnWine, LegacyKeysAreScannedToTheFirstGap) {
@@ -111,7 +127,7 @@ TEST_F(LegacyDiscoveryOnWine, LegacyKeysAreScannedToTheFirstGap) {
   ASSERT_TRUE(legacy.SetDriverText(L"guid\\0004", L"CRLowerDeviceID", id));
   ASSERT_TRUE(legacy.SetDriverText(L"guid\\0004", L"Portname", "COM8"));
 
-  EXPECT_EQ(discovery.FindPortNumberLegacy(), 9);
+  EXPECT_EQ(FirstPort(), 9);
 }
 
 TEST_F(LegacyDiscoveryOnWine, LegacyIdsCompareWithRegardToCase) {
@@ -121,7 +137,7 @@ TEST_F(LegacyDiscoveryOnWine, LegacyIdsCompareWithRegardToCase) {
                               "USB\\vid_10c4&pid_ea60\\SILICON_LABORATORIES-0001"));
   ASSERT_TRUE(legacy.SetDriverText(L"guid\\0000", L"Portname", "COM4"));
 
-  EXPECT_EQ(discovery.FindPortNumberLegacy(), kNoPort);
+  EXPECT_EQ(FirstPort(), kNoPort);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "line_peer.h"
 #include "link/win32/win32_clock.h"
+#include "link/win32/registry_bridges.h"
 #include "link/win32/win32_inventory.h"
 #include "link/win32/win32_serial_device.h"
 #include "recording_messages.h"
@@ -40,8 +41,9 @@ class LinkOnWine : public ::testing::Test {
 
   std::optional<testing::PresentDevice> bridge;
   Win32Inventory inventory;
+  RegistryBridges bridges{inventory, inventory.Records()};
   testing::RecordingMessages messages;
-  PortDiscovery discovery{inventory, messages};
+  BridgeDiscovery discovery{bridges, messages};
   Win32SerialDevice device;
   Win32Clock clock;
   std::unique_ptr<UsbUart> uart = std::make_unique<UsbUart>(device, clock, discovery);
@@ -54,7 +56,6 @@ TEST_F(LinkOnWine, ConnectsToTheBridgesPortAt19200AndCyclesTheSpeed) {
   EXPECT_EQ(PeerSpeed(), 19200u);
 
   // Three silent ticks let the port go and switch the speed; the next tick reopens it.
-  uart->chargerState = ChargerState::NotReady;
   for (int tick = 0; tick < 3; ++tick) uart->AdvanceBaudCycle(false);
   EXPECT_EQ(uart->portOpen, 0);
   EXPECT_EQ(uart->baudRate, kSlowBaud);

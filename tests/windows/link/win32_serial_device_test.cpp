@@ -9,8 +9,8 @@ namespace {
 
 TEST(Win32SerialDevice, PortThatNamesNoDeviceIsRefused) {
   Win32SerialDevice device;
-  EXPECT_EQ(device.Open(u"\\\\.\\COMFFFFFFFF"), kInvalidPort);
-  EXPECT_EQ(device.Open(u"\\\\.\\COM250"), kInvalidPort);
+  EXPECT_EQ(device.Open(BridgePort{}), kInvalidPort);
+  EXPECT_EQ(device.Open(BridgePort{250, {}, false}), kInvalidPort);
 }
 
 TEST(Win32SerialDevice, EveryOperationFailsWithoutAPort) {

@@ -138,7 +138,7 @@ TEST_F(MainDialogTest, PaintsShowTheStatesWithoutHoldingMorePictures) {
   DWORD gdiAfterFirst = 0, gdiAfterMany = 0;
   harness.Run([&](HWND window) {
     KillTimer(window, kMonitorTimerId);  // the states are the test's alone
-    auto& uart = harness.window.uart;
+    auto& monitor = harness.window.monitor;
     for (const Row& row : rows) {
       monitor.usbState = row.usb;
       monitor.chargerState = row.charger;
@@ -329,6 +329,7 @@ TEST_F(MainDialogTest, CloseDuringAnUpdateWaitsForTheTransferToEnd) {
     window = hwnd;
     KillTimer(hwnd, kMonitorTimerId);
     auto& uart = harness.window.uart;
+    auto& monitor = harness.window.monitor;
     harness.device.isOpen = true;
     uart.portHandle = FakeSerialDevice::kHandle;
     uart.portOpen = 1;

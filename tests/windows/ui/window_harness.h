@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fakes/fake_clock.h"
-#include "fakes/fake_inventory.h"
+#include "fakes/fake_bridges.h"
 #include "fakes/fake_serial_device.h"
 #include "presenter/korvane_charger_dlg.h"
 #include "shells/win32/main_dialog.h"
@@ -56,9 +56,9 @@ class WindowHarness {
 
   FakeClock clock;
   FakeSerialDevice device{clock};
-  FakeInventory inventory;
+  FakeBridges bridges;
   win32::Win32DialogHost host{GetModuleHandleW(nullptr)};
-  CKorvaneChargerDlg window{host, device, clock, inventory};
+  CKorvaneChargerDlg window{host, device, clock, bridges};
   win32::MainDialog dialog{window, host};
   BoxAnswerer boxes{host, [this](const SeenBox& box, HWND hwnd) { return answer(box, hwnd); }};
   std::function<int(const SeenBox&, HWND)> answer = [](const SeenBox&, HWND) { return IDOK; };

@@ -1,12 +1,17 @@
-#include "link/port_discovery.h"
+// Discovery on Windows: the device list and the registry walked for the bridges and their
+// ports (the NT family's device parameters, the 9x family's driver keys), and the charger's
+// bridge taken from them, with discovery's boxes and every key and list released.
+#include "link/win32/registry_bridges.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fakes/fake_inventory.h"
+#include "link/bridge_discovery.h"
 #include "util/utf.h"
 
 namespace korvane::testing {
@@ -53,9 +58,28 @@ class PortDiscoveryTest : public ::testing::Test {
     return reads;
   }
 
+  // The charger's bridge as the single-charger rule takes it, and its port.
+  std::optional<Bridge> First(PortRecords records = PortRecords::NtFamily) {
+    RegistryBridges walks(inventory, records);
+    return BridgeDiscovery(walks, messages).FindChargerBridge();
+  }
+  std::u16string FirstId(PortRecords records = PortRecords::NtFamily) {
+    const auto bridge = First(records);
+    return bridge ? bridge->instanceId : std::u16string();
+  }
+  std::int32_t FirstPort(PortRecords records = PortRecords::NtFamily) {
+    const auto bridge = First(records);
+    return bridge ? bridge->port.comNumber : kNoPort;
+  }
+  std::int32_t FirstPortLegacy() { return FirstPort(PortRecords::LegacyFamily); }
+  // Every charger's bridge, as the commands for many chargers list them.
+  std::vector<Bridge> Listed(PortRecords records = PortRecords::NtFamily) {
+    RegistryBridges walks(inventory, records);
+    return BridgeDiscovery(walks, messages).ChargerBridges();
+  }
+
   FakeInventory inventory;
   RecordingSink messages;
-  PortDiscovery discovery{inventory, messages};
 };
 
 TEST_F(PortDiscoveryTest, BridgeIsTheFirstPresentUsbDeviceWithTheSerialText) {
@@ -78,18 +102,22 @@ TEST_F(PortDiscoveryTest, BridgeIsTheFirstPresentUsbDeviceWithTheSerialText) {
        u"USBSILICON_LABORATORIES-0001"},
       {"no_devices", {}, u""},
   };
+  AddNtKeysOnly();
   for (const Case& c : cases) {
     inventory.devices.clear();
     for (const auto& id : c.devices) inventory.devices.push_back({id});
-    EXPECT_EQ(discovery.FindBridgeInstanceId(), c.found) << c.name;
+    EXPECT_EQ(FirstId(), c.found) << c.name;
+    EXPECT_EQ(FirstId(PortRecords::LegacyFamily), c.found) << c.name;
   }
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(PortDiscoveryTest, MatchEndsTheScan) {
+// The first bridge wins: a device after it whose id cannot be read changes nothing, and
+// nothing is said of it.
+TEST_F(PortDiscoveryTest, AFailureAfterTheBridgeIsNeverSaid) {
+  AddNtKeysOnly();
   inventory.devices = {{kBridgeId}, {u"USB\\LATER", false}};
-  EXPECT_EQ(discovery.FindBridgeInstanceId(), kBridgeId);
-  EXPECT_EQ(inventory.enumCalls, 1);
+  EXPECT_EQ(FirstId(), kBridgeId);
   EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -111,15 +139,14 @@ TEST_F(PortDiscoveryTest, DeviceListFailuresAreShownAndFindNoPort) {
     inventory.listAvailable = c.listAvailable;
     inventory.devices = c.devices;
     messages.shown.clear();
-    EXPECT_EQ(discovery.FindBridgeInstanceId(), u"") << c.name;
-    EXPECT_EQ(discovery.FindPortNumber(), kNoPort) << c.name;
-    EXPECT_EQ(discovery.FindPortNumberLegacy(), kNoPort) << c.name;
-    EXPECT_EQ(messages.shown, Ids(3, std::u16string(c.message))) << c.name;
+    EXPECT_EQ(FirstPort(), kNoPort) << c.name;
+    EXPECT_EQ(FirstPortLegacy(), kNoPort) << c.name;
+    EXPECT_EQ(messages.shown, Ids(2, std::u16string(c.message))) << c.name;
   }
 }
 
-// A station lists every bridge, each with its own port; the first-match rule is
-// untouched by it.
+// The commands for many chargers list every bridge, each with its own port; the first
+// bridge is the single charger's.
 TEST_F(PortDiscoveryTest, ListsEveryPresentBridgeWithItsOwnPort) {
   const std::u16string second = u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001-2";
   const std::u16string third = u"usb\\vid_10c4&pid_ea60\\silicon_laboratories-0001-3";
@@ -128,16 +155,16 @@ TEST_F(PortDiscoveryTest, ListsEveryPresentBridgeWithItsOwnPort) {
   inventory.AddBridge(second, u"COM12");
   inventory.devices.push_back({third});  // present, but no port recorded for it
 
-  const std::vector<PresentBridge> bridges = discovery.ListBridges();
+  const std::vector<Bridge> bridges = Listed();
 
   ASSERT_EQ(bridges.size(), 3u);
   EXPECT_EQ(bridges[0].instanceId, kBridgeId);
-  EXPECT_EQ(bridges[0].port, 3);
+  EXPECT_EQ(bridges[0].port.comNumber, 3);
   EXPECT_EQ(bridges[1].instanceId, second);
-  EXPECT_EQ(bridges[1].port, 12);
+  EXPECT_EQ(bridges[1].port.comNumber, 12);
   EXPECT_EQ(bridges[2].instanceId, BridgeIdForm(third));
-  EXPECT_EQ(bridges[2].port, kNoPort);
-  EXPECT_EQ(discovery.FindPortNumber(), 3);
+  EXPECT_EQ(bridges[2].port.comNumber, kNoPort);
+  EXPECT_EQ(FirstPort(), 3);
   EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -150,17 +177,17 @@ TEST_F(PortDiscoveryTest, BridgesSharingOneIdEachKeepTheirOwnPortAndPlace) {
   inventory.AddBridge(kBridgeId, u"COM5", u"1-1.4");
   inventory.AddBridge(kBridgeId, u"COM6", u"2-1");
 
-  const std::vector<PresentBridge> bridges = discovery.ListBridges();
+  const std::vector<Bridge> bridges = Listed();
 
   ASSERT_EQ(bridges.size(), 3u);
   const std::pair<std::int32_t, std::u16string> expected[] = {{3, u"1-1.2"}, {5, u"1-1.4"}, {6, u"2-1"}};
   for (std::size_t i = 0; i < bridges.size(); ++i) {
     EXPECT_EQ(bridges[i].instanceId, kBridgeId);
-    EXPECT_EQ(bridges[i].port, expected[i].first);
+    EXPECT_EQ(bridges[i].port.comNumber, expected[i].first);
     EXPECT_EQ(bridges[i].location, expected[i].second);
   }
   // The single charger's rule is untouched: the first bridge in the list.
-  EXPECT_EQ(discovery.FindPortNumber(), 3);
+  EXPECT_EQ(FirstPort(), 3);
 }
 
 // Where the devices keep no record of their own port, a bridge whose id no other bridge
@@ -173,7 +200,7 @@ TEST_F(PortDiscoveryTest, WithoutDeviceRecordsOnlyAnIdOfOneBridgeIsLookedUp) {
   for (FakeInventory::Device& device : inventory.devices) device.record = {};
 
   std::vector<std::int32_t> ports;
-  for (const PresentBridge& bridge : discovery.ListBridges()) ports.push_back(bridge.port);
+  for (const Bridge& bridge : Listed()) ports.push_back(bridge.port.comNumber);
 
   EXPECT_EQ(ports, (std::vector<std::int32_t>{kNoPort, kNoPort, 7}));
 }
@@ -203,9 +230,7 @@ TEST_F(PortDiscoveryTest, LegacyBridgesSharingOneIdTakeTheMatchingKeysInTurn) {
       AddLegacyKey(static_cast<int>(k), kBridgeId8, c.keyPorts[k].c_str());
     }
     std::vector<std::int32_t> ports;
-    for (const PresentBridge& bridge : discovery.ListBridges(PortRecords::LegacyFamily)) {
-      ports.push_back(bridge.port);
-    }
+    for (const Bridge& bridge : Listed(PortRecords::LegacyFamily)) ports.push_back(bridge.port.comNumber);
     EXPECT_EQ(ports, c.ports);
   }
 }
@@ -223,18 +248,18 @@ TEST_F(PortDiscoveryTest, LegacyListingFindsEachBridgesOwnDriverKey) {
   AddLegacyKey(1, kBridgeId8, "COM4");
   AddLegacyKey(2, kBridgeId8, "COM5");
 
-  const std::vector<PresentBridge> bridges = discovery.ListBridges(PortRecords::LegacyFamily);
+  const std::vector<Bridge> bridges = Listed(PortRecords::LegacyFamily);
 
   ASSERT_EQ(bridges.size(), 3u);
   EXPECT_EQ(bridges[0].instanceId, kBridgeId);
-  EXPECT_EQ(bridges[0].port, 5);
+  EXPECT_EQ(bridges[0].port.comNumber, 5);
   EXPECT_EQ(bridges[1].instanceId, second);
-  EXPECT_EQ(bridges[1].port, 7);
+  EXPECT_EQ(bridges[1].port.comNumber, 7);
   EXPECT_EQ(bridges[2].instanceId, third);
-  EXPECT_EQ(bridges[2].port, kNoPort);
-  EXPECT_EQ(discovery.FindPortNumberLegacy(), 5);
-  // The NT family's records do not exist here: that listing finds no port at all.
-  for (const PresentBridge& bridge : discovery.ListBridges()) EXPECT_EQ(bridge.port, kNoPort);
+  EXPECT_EQ(bridges[2].port.comNumber, kNoPort);
+  EXPECT_EQ(FirstPortLegacy(), 5);
+  // The NT family's records do not exist here: that listing finds nothing at all.
+  EXPECT_TRUE(Listed().empty());
   EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -243,15 +268,15 @@ TEST_F(PortDiscoveryTest, ListingStopsAtAnUnreadableIdAndSaysSo) {
   inventory.devices.push_back({u"?", false});
   inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001-2", u"COM4");
 
-  const std::vector<PresentBridge> bridges = discovery.ListBridges();
+  const std::vector<Bridge> bridges = Listed();
 
   ASSERT_EQ(bridges.size(), 1u);
-  EXPECT_EQ(bridges[0].port, 3);
+  EXPECT_EQ(bridges[0].port.comNumber, 3);
   EXPECT_EQ(messages.shown, Ids{std::u16string(kInstanceIdFailedText)});
 
   inventory.listAvailable = false;
   messages.shown.clear();
-  EXPECT_TRUE(discovery.ListBridges().empty());
+  EXPECT_TRUE(Listed().empty());
   EXPECT_EQ(messages.shown, Ids{std::u16string(kDeviceListFailedText)});
 }
 
@@ -282,7 +307,8 @@ TEST_F(PortDiscoveryTest, PortNameOfTheBridgesDeviceKey) {
   for (const Case& c : cases) {
     inventory = FakeInventory{};
     inventory.AddBridge(kBridgeId, c.portName);
-    EXPECT_EQ(discovery.FindPortNumber(), c.number) << ToUtf8(c.portName);
+    inventory.devices[0].record = {};  // only the id's key records the port
+    EXPECT_EQ(FirstPort(), c.number) << ToUtf8(c.portName);
     EXPECT_EQ(inventory.keysOpened, 3) << ToUtf8(c.portName);
     EXPECT_EQ(inventory.keysClosed, 3) << ToUtf8(c.portName);
   }
@@ -292,19 +318,19 @@ TEST_F(PortDiscoveryTest, PortNameOfTheBridgesDeviceKey) {
 TEST_F(PortDiscoveryTest, MissingDeviceKeyOrValueFindsNoPort) {
   inventory.devices.push_back({kBridgeId});
   AddNtKeysOnly();
-  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
+  EXPECT_EQ(FirstPort(), kNoPort);
   inventory.AddKey(u"SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_10C4&PID_EA60\\"
                    u"SILICON_LABORATORIES-0001\\Device Parameters");
-  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
+  EXPECT_EQ(FirstPort(), kNoPort);
   EXPECT_EQ(inventory.keysOpened, 2 + 3);
 }
 
 TEST_F(PortDiscoveryTest, MissingRegistryRootsMeanNoDeviceScan) {
   inventory.listAvailable = false;  // a scan would show a message
   inventory.devices.push_back({kBridgeId});
-  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
+  EXPECT_EQ(FirstPort(), kNoPort);
   inventory.AddKey(u"SYSTEM\\CurrentControlSet");
-  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
+  EXPECT_EQ(FirstPort(), kNoPort);
   EXPECT_EQ(inventory.enumCalls, 0);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(inventory.keysOpened, 1);
@@ -314,8 +340,8 @@ TEST_F(PortDiscoveryTest, NoBridgeFindsNoPortAndShowsNothing) {
   AddNtKeysOnly();
   AddLegacyKey(0, kBridgeId8, "COM5");
   inventory.devices.push_back({u"USB\\VID_1234&PID_0001\\OTHER"});
-  EXPECT_EQ(discovery.FindPortNumber(), kNoPort);
-  EXPECT_EQ(discovery.FindPortNumberLegacy(), kNoPort);
+  EXPECT_EQ(FirstPort(), kNoPort);
+  EXPECT_EQ(FirstPortLegacy(), kNoPort);
   EXPECT_TRUE(ReadsOf(0).empty()) << "no driver key is read without a bridge";
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -326,7 +352,7 @@ TEST_F(PortDiscoveryTest, LegacyScanReadsEveryKeyUntilAGapAndTheLastMatchWins) {
   AddLegacyKey(1, kBridgeId8, "COM4");
   AddLegacyKey(2, kBridgeId8, "COM12");
   AddLegacyKey(4, kBridgeId8, "COM9");  // past the gap at 0003: never reached
-  EXPECT_EQ(discovery.FindPortNumberLegacy(), 12);
+  EXPECT_EQ(FirstPortLegacy(), 12);
   EXPECT_EQ(ReadsOf(0), Ids{u"CRLowerDeviceID"});
   EXPECT_EQ(ReadsOf(1), (Ids{u"CRLowerDeviceID", u"Portname"}));
   EXPECT_EQ(ReadsOf(2), (Ids{u"CRLowerDeviceID", u"Portname"}));
@@ -355,7 +381,7 @@ TEST_F(PortDiscoveryTest, LegacyMatchIsExactAndNeedsAReadablePortName) {
     inventory = FakeInventory{};
     inventory.devices.push_back({kBridgeId});
     AddLegacyKey(0, c.lowerId, c.portName);
-    EXPECT_EQ(discovery.FindPortNumberLegacy(), c.number) << c.name;
+    EXPECT_EQ(FirstPortLegacy(), c.number) << c.name;
     EXPECT_EQ(inventory.keysOpened, 1) << c.name;
     EXPECT_EQ(inventory.keysClosed, 1) << c.name;
   }
@@ -365,7 +391,7 @@ TEST_F(PortDiscoveryTest, LegacyEarlierPortStandsWhenALaterMatchHasNoPortName) {
   inventory.devices.push_back({kBridgeId});
   AddLegacyKey(0, kBridgeId8, "COM4");
   AddLegacyKey(1, kBridgeId8, nullptr);
-  EXPECT_EQ(discovery.FindPortNumberLegacy(), 4);
+  EXPECT_EQ(FirstPortLegacy(), 4);
 }
 
 // An id longer than the first buffer is read again from the same key after the buffer
@@ -377,7 +403,7 @@ TEST_F(PortDiscoveryTest, LegacyLongIdIsReadAgainFromTheSameKey) {
   AddLegacyKey(0, ToUtf8(longBridge), "COM8");   // 128 bytes
   AddLegacyKey(1, std::string(150, 'X'), "COM2");  // longer still
   AddLegacyKey(2, kBridgeId8, "COM9");
-  EXPECT_EQ(discovery.FindPortNumberLegacy(), 8);
+  EXPECT_EQ(FirstPortLegacy(), 8);
   EXPECT_EQ(ReadsOf(0), (Ids{u"CRLowerDeviceID", u"CRLowerDeviceID", u"Portname"}));
   EXPECT_EQ(ReadsOf(1), (Ids{u"CRLowerDeviceID", u"CRLowerDeviceID"}));
   EXPECT_EQ(ReadsOf(2), Ids{u"CRLowerDeviceID"});

@@ -1,6 +1,6 @@
-// The present devices and the registry keys that record their ports, as port discovery
-// reads them. Windows answers from SetupAPI and the registry; Linux builds the same view
-// from sysfs and from the simulated devices directory.
+// The present devices and the registry keys that record their ports, as the Windows
+// link's walks read them (registry_bridges.h). Windows answers from SetupAPI and the
+// registry (win32_inventory.h); tests from a fake.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +56,7 @@ class DeviceInventory {
   virtual DeviceEnum EnumDevice(DeviceListHandle list, std::uint32_t index,
                                 char16_t* buffer, std::uint32_t bufferUnits) = 0;
   virtual void ClosePresentDevices(DeviceListHandle list) = 0;
-  // The record of device `index` of an open list. Only the inventories that list many
-  // chargers keep one; the single charger's discovery never asks.
+  // The record of device `index` of an open list: what it keeps of itself.
   virtual DeviceRecord ReadDeviceRecord(DeviceListHandle /*list*/, std::uint32_t /*index*/) {
     return {};
   }

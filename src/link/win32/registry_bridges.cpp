@@ -1,9 +1,12 @@
-#include "link/port_discovery.h"
+#include "link/win32/registry_bridges.h"
+
+#include "link/bridge_discovery.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace korvane {
@@ -42,8 +45,6 @@ class Scoped {
 
 using ScopedKey = Scoped<RegistryKey, &DeviceInventory::CloseKey>;
 using ScopedDeviceList = Scoped<DeviceListHandle, &DeviceInventory::ClosePresentDevices>;
-
-char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
 template <typename Char>
 std::int32_t PortNumberOf(const Char* name, std::size_t length) {
@@ -86,112 +87,78 @@ std::u16string LegacyKeyPath(std::uint32_t index) {
 
 }  // namespace
 
-std::u16string BridgeIdForm(std::u16string_view instanceId) {
-  std::u16string id(instanceId);
-  for (char16_t& c : id) c = UpperAscii(c);
-  return id;
-}
-
-bool IsBridgeInstanceId(std::u16string_view upperCasedId) {
-  if (upperCasedId.substr(0, 3) != u"USB") return false;
-  const auto at = upperCasedId.find(kBridgeSerialText);
-  return at != std::u16string_view::npos && at > 0;
-}
-
 std::int32_t PortNumberFromName(std::u16string_view name) {
   return PortNumberOf(name.data(), name.size());
 }
 
-template <typename OnBridge>
-void PortDiscovery::WalkBridges(OnBridge onBridge) {
-  ScopedDeviceList list(inventory_, inventory_.OpenPresentDevices());
-  if (!list) {
-    messages_.ShowMessage(kDeviceListFailedText);
-    return;
+BridgeScan RegistryBridges::Present() {
+  BridgeScan scan;
+  // The NT family reads the registry's root keys first: without them no port can be
+  // found, and the devices are not scanned.
+  std::optional<ScopedKey> controlSet;
+  std::optional<ScopedKey> usbEnum;
+  if (records_ == PortRecords::NtFamily) {
+    controlSet.emplace(inventory_, inventory_.OpenKey(DeviceInventory::kLocalMachine, kControlSetKey,
+                                                      KeyOpen::ReadAccess));
+    if (!*controlSet) return scan;
+    usbEnum.emplace(inventory_, inventory_.OpenKey(controlSet->get(), kUsbEnumKey, KeyOpen::Plain));
+    if (!*usbEnum) return scan;
   }
-  char16_t buffer[DeviceInventory::kInstanceIdUnits];
-  for (std::uint32_t index = 0;; ++index) {
-    buffer[0] = 0;
-    const DeviceEnum found =
-        inventory_.EnumDevice(list.get(), index, buffer, DeviceInventory::kInstanceIdUnits);
-    if (found == DeviceEnum::NoMore) break;
-    if (found == DeviceEnum::IdFailed) {
-      messages_.ShowMessage(kInstanceIdFailedText);
-      break;
+
+  {
+    ScopedDeviceList list(inventory_, inventory_.OpenPresentDevices());
+    if (!list) {
+      scan.problem = BridgeScanProblem::DeviceListUnavailable;
+      return scan;
     }
-    buffer[DeviceInventory::kInstanceIdUnits - 1] = 0;  // never trust the terminator
-    std::u16string id = BridgeIdForm(buffer);
-    if (IsBridgeInstanceId(id) && !onBridge(list.get(), index, std::move(id))) break;
+    char16_t buffer[DeviceInventory::kInstanceIdUnits];
+    for (std::uint32_t index = 0;; ++index) {
+      buffer[0] = 0;
+      const DeviceEnum found =
+          inventory_.EnumDevice(list.get(), index, buffer, DeviceInventory::kInstanceIdUnits);
+      if (found == DeviceEnum::NoMore) break;
+      if (found == DeviceEnum::IdFailed) {
+        scan.problem = BridgeScanProblem::InstanceIdUnreadable;
+        break;
+      }
+      buffer[DeviceInventory::kInstanceIdUnits - 1] = 0;  // never trust the terminator
+      std::u16string id = BridgeIdForm(buffer);
+      if (!IsBridgeInstanceId(id)) continue;
+      DeviceRecord record = inventory_.ReadDeviceRecord(list.get(), index);
+      Bridge bridge{std::move(id), std::move(record.location), {}};
+      if (!record.portName.empty()) bridge.port.comNumber = PortNumberFromName(record.portName);
+      scan.bridges.push_back(std::move(bridge));
+    }
   }
-}
 
-std::u16string PortDiscovery::FindBridgeInstanceId() {
-  std::u16string first;
-  WalkBridges([&first](DeviceListHandle, std::uint32_t, std::u16string id) {
-    first = std::move(id);
-    return false;  // the first bridge wins
-  });
-  return first;
-}
-
-std::vector<PresentBridge> PortDiscovery::ListBridges(PortRecords records) {
-  std::vector<PresentBridge> bridges;
-  WalkBridges([&](DeviceListHandle list, std::uint32_t index, std::u16string id) {
-    DeviceRecord record = inventory_.ReadDeviceRecord(list, index);
-    const std::int32_t port = record.portName.empty() ? kNoPort : PortNumberFromName(record.portName);
-    bridges.push_back({std::move(id), port, std::move(record.location)});
-    return true;
-  });
-  std::map<std::u16string, int> bridgesWithId;
-  for (const PresentBridge& bridge : bridges) ++bridgesWithId[bridge.instanceId];
-  if (records == PortRecords::NtFamily) {
+  std::map<std::u16string, std::vector<Bridge*>> byId;
+  for (Bridge& bridge : scan.bridges) byId[bridge.instanceId].push_back(&bridge);
+  if (records_ == PortRecords::NtFamily) {
     // A system that keeps no record of the device's own port still records it under the
     // id, which names one bridge alone when no other bridge shares it.
-    for (PresentBridge& bridge : bridges) {
-      if (bridge.port == kNoPort && bridgesWithId[bridge.instanceId] == 1) {
-        bridge.port = BridgePortNumber(bridge.instanceId);
+    for (auto& [id, sharing] : byId) {
+      if (sharing.size() == 1 && sharing[0]->port.comNumber == kNoPort) {
+        sharing[0]->port.comNumber = IdPortNumber(usbEnum->get(), id);
       }
     }
-  }
-  if (records == PortRecords::LegacyFamily) {
-    std::map<std::u16string, std::vector<PresentBridge*>> byId;
-    for (PresentBridge& bridge : bridges) byId[bridge.instanceId].push_back(&bridge);
+  } else {
     for (auto& [id, sharing] : byId) {
       const std::vector<std::int32_t> ports = LegacyPortNumbers(id);
       const std::size_t skipped = ports.size() > sharing.size() ? ports.size() - sharing.size() : 0;
       for (std::size_t i = 0; i < sharing.size(); ++i) {
-        sharing[i]->port = skipped + i < ports.size() ? ports[skipped + i] : kNoPort;
+        sharing[i]->port.comNumber = skipped + i < ports.size() ? ports[skipped + i] : kNoPort;
       }
     }
   }
-  return bridges;
+  return scan;
 }
 
-std::int32_t PortDiscovery::FindPortNumber() {
-  return RecordedPortNumber([this] { return FindBridgeInstanceId(); });
-}
-
-std::int32_t PortDiscovery::BridgePortNumber(std::u16string_view instanceId) {
-  return RecordedPortNumber([instanceId] { return std::u16string(instanceId); });
-}
-
-template <typename IdSource>
-std::int32_t PortDiscovery::RecordedPortNumber(IdSource bridgeId) {
-  ScopedKey controlSet(inventory_,
-                       inventory_.OpenKey(DeviceInventory::kLocalMachine, kControlSetKey,
-                                          KeyOpen::ReadAccess));
-  if (!controlSet) return kNoPort;
-  ScopedKey usbEnum(inventory_, inventory_.OpenKey(controlSet.get(), kUsbEnumKey, KeyOpen::Plain));
-  if (!usbEnum) return kNoPort;
-
-  // Asked only now: the device list is read with both keys open.
-  const std::u16string id = bridgeId();
+std::int32_t RegistryBridges::IdPortNumber(RegistryKey usbEnum, std::u16string_view id) {
   if (id.size() < kUsbPrefix.size()) return kNoPort;
-
   // The instance id without its "USB\" prefix names the device's key.
   const std::u16string deviceKeyPath =
-      id.substr(kUsbPrefix.size()) + std::u16string(kDeviceParametersKey);
-  ScopedKey device(inventory_, inventory_.OpenKey(usbEnum.get(), deviceKeyPath, KeyOpen::Plain));
+      std::u16string(id.substr(kUsbPrefix.size())) + std::u16string(kDeviceParametersKey);
+  ScopedKey device(inventory_, inventory_.OpenKey(usbEnum, deviceKeyPath, KeyOpen::Plain));
   if (!device) return kNoPort;
 
   std::vector<std::uint8_t> buffer(kValueBufferBytes);
@@ -203,19 +170,7 @@ std::int32_t PortDiscovery::RecordedPortNumber(IdSource bridgeId) {
   return PortNumberFromName(Utf16Value(buffer, size));
 }
 
-std::int32_t PortDiscovery::FindPortNumberLegacy() {
-  const std::u16string id = FindBridgeInstanceId();
-  if (id.empty()) return kNoPort;
-  return BridgePortNumberLegacy(id);
-}
-
-std::int32_t PortDiscovery::BridgePortNumberLegacy(std::u16string_view id) {
-  // The last matching key whose port can be read wins; a match does not end the scan.
-  const std::vector<std::int32_t> ports = LegacyPortNumbers(id);
-  return ports.empty() ? kNoPort : ports.back();
-}
-
-std::vector<std::int32_t> PortDiscovery::LegacyPortNumbers(std::u16string_view id) {
+std::vector<std::int32_t> RegistryBridges::LegacyPortNumbers(std::u16string_view id) {
   std::vector<std::int32_t> ports;
   std::vector<std::uint8_t> buffer(kValueBufferBytes);
   for (std::uint32_t index = 0;; ++index) {
