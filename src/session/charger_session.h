@@ -74,7 +74,7 @@ class ChargerSession : private MonitorEvents, private MessageSink {
   ConnectionMonitor monitor_;
   UpdateRecorder recorder_;
   const InterruptCounts* interrupts_ = nullptr;
-  InterruptRule rule_;
+  UpdateInterrupts rule_;
   bool linkUp_ = false;
   bool interrupted_ = false;
 };

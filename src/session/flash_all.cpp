@@ -1,74 +1,57 @@
 #include "session/flash_all.h"
 
-#include <atomic>
-#include <thread>
+#include <deque>
+#include <mutex>
 
+#include "session/many_chargers.h"
 
 namespace korvane {
 
-std::vector<PresentCharger> FlashAllScan::Take(const std::vector<PresentCharger>& present) {
-  std::vector<PresentCharger> taken;
-  for (const PresentCharger& charger : present) {
-    if (!charger.port.Known() || !taken_.insert(charger.Name()).second) continue;
-    taken.push_back(charger);
-  }
-  return taken;
+bool FlashAllDone(std::uint32_t startMs, std::uint32_t nowMs, std::uint32_t waitMs, std::size_t taken,
+                  std::size_t finished) {
+  const bool allFinished = taken > 0 && finished == taken;
+  return allFinished || nowMs - startMs >= waitMs;
 }
-
-bool FlashAllScan::Done(std::uint32_t nowMs, std::size_t finished) const {
-  const bool allFinished = !taken_.empty() && finished == taken_.size();
-  return allFinished || nowMs - startMs_ >= waitMs_;
-}
-
-namespace {
-
-struct Worker {
-  ChargerRun run;
-  std::unique_ptr<SessionObserver> observer;
-  std::thread thread;
-  std::atomic<bool> finished{false};
-};
-
-}  // namespace
 
 std::vector<ChargerRun> FlashAll(ChargerLinks& links, Clock& clock, std::uint32_t waitMs,
                                  const UpdateFile& file, FlashAllObserver& observer,
                                  MessageSink& messages, const InterruptCounts& interrupts) {
-  FlashAllScan scan(clock.TickCount(), waitMs);
-  std::vector<std::unique_ptr<Worker>> workers;
-  for (;;) {
-    const bool interrupted = interrupts.stops.load() + interrupts.hangups.load() > 0;
-    std::vector<PresentCharger> arrived;
-    if (!interrupted) arrived = scan.Take(PresentChargers(links.Bridges(), messages));
-    for (PresentCharger& charger : arrived) {
-      observer.Found(charger);
-      auto worker = std::make_unique<Worker>();
-      worker->run.charger = std::move(charger);
-      worker->observer = observer.ForCharger(worker->run.charger);
-      Worker& w = *worker;
-      w.thread = std::thread([&w, &links, &clock, &file, &interrupts, waitMs] {
-        const std::uint32_t start = clock.TickCount();
-        links.WithCharger(w.run.charger, *w.observer, [&](ChargerSession& session) {
+  const std::uint32_t start = clock.TickCount();
+  std::mutex lock;
+  std::deque<ChargerRun> runs;  // by the order the chargers were taken
+  {
+    ManyChargers many(
+        links, messages, /*takeAgain=*/false,
+        [&](const PresentCharger& charger, std::size_t) {
+          observer.Found(charger);
+          {
+            const std::lock_guard<std::mutex> hold(lock);
+            runs.push_back({charger, std::nullopt, {}, 0});
+          }
+          return observer.ForCharger(charger);
+        },
+        [&](ChargerWorker& worker, ChargerSession& session) {
+          const std::uint32_t began = clock.TickCount();
           session.WatchInterrupts(interrupts);
-          w.run.ending = session.Flash(file, waitMs);
-          w.run.version = session.Monitor().Version();
+          const UpdateEnding ending = session.Flash(file, waitMs);
+          const std::lock_guard<std::mutex> hold(lock);
+          ChargerRun& run = runs[worker.Index()];
+          run.ending = ending;
+          run.version = session.Monitor().Version();
+          run.elapsedMs = clock.TickCount() - began;
         });
-        w.run.elapsedMs = clock.TickCount() - start;
-        w.finished = true;
-      });
-      workers.push_back(std::move(worker));
+    for (;;) {
+      const bool interrupted = interrupts.Total() > 0;
+      if (!interrupted) many.Look();
+      const std::size_t finished = many.Taken() - many.Running();
+      if (FlashAllDone(start, clock.TickCount(), waitMs, many.Taken(), finished) ||
+          (interrupted && many.Running() == 0)) {
+        break;
+      }
+      clock.Sleep(kMonitorPeriodMs);
     }
-    std::size_t finished = 0;
-    for (const auto& w : workers) finished += w->finished ? 1 : 0;
-    if (scan.Done(clock.TickCount(), finished) || (interrupted && finished == workers.size())) break;
-    clock.Sleep(kMonitorPeriodMs);
-  }
-  std::vector<ChargerRun> runs;
-  for (const auto& w : workers) {
-    w->thread.join();
-    runs.push_back(w->run);
-  }
-  return runs;
+  }  // every worker has ended here
+  return {runs.begin(), runs.end()};
 }
 
 }  // namespace korvane

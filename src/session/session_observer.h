@@ -10,7 +10,7 @@
 #include "core/connection_monitor.h"
 #include "core/update_ending.h"
 #include "core/update_events.h"
-#include "session/interrupt_rule.h"
+#include "session/interrupts.h"
 
 namespace korvane {
 

@@ -3,15 +3,15 @@
 // while its bridge is present (the rules: station_rules.h).
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <string_view>
+#include <optional>
 
 #include "image/update_file.h"
 #include "protocol/firmware_version.h"
 #include "link/clock.h"
 #include "link/message_sink.h"
 #include "session/charger_links.h"
+#include "session/interrupts.h"
 #include "session/station_rules.h"
 
 namespace korvane {
@@ -34,13 +34,13 @@ class StationObserver {
   virtual void AttemptEnded(const PresentCharger& charger, SessionObserver& session,
                             const UpdateEnding& ending, StationCounts counts) = 0;
   // What an interrupt did; `busy`: an update ran then.
-  virtual void Interrupted(StopRule::Notice notice, bool busy) = 0;
+  virtual void Interrupted(StationInterrupts::Notice notice, bool busy) = 0;
 };
 
 // Runs until the first interrupt (counted into `interrupts` by the program) and the
 // updates under way have ended; the counts of the attempts.
 StationCounts ServeUntilStopped(ChargerLinks& links, Clock& clock, const UpdateFile& file,
-                         const std::atomic<int>& interrupts, StationObserver& observer,
-                         MessageSink& messages);
+                                const InterruptCounts& interrupts, StationObserver& observer,
+                                MessageSink& messages);
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 // Paired state held by a scope: a flag that is set while the scope runs and cleared on
-// every way out of it, so that no early return or exception leaves it set.
+// every way out of it, so that no early return or exception leaves it set; and a count of
+// the scopes under way.
 #pragma once
 
 namespace korvane {
@@ -14,6 +15,18 @@ class ScopedFlag {
 
  private:
   Flag& flag_;
+};
+
+template <typename Count>
+class ScopedCount {
+ public:
+  explicit ScopedCount(Count& count) : count_(count) { ++count_; }
+  ~ScopedCount() { --count_; }
+  ScopedCount(const ScopedCount&) = delete;
+  ScopedCount& operator=(const ScopedCount&) = delete;
+
+ private:
+  Count& count_;
 };
 
 }  // namespace korvane

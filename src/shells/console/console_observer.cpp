@@ -34,15 +34,21 @@ void ConsoleObserver::Event(std::string_view event, nlohmann::json fields) {
 
 void ConsoleObserver::Say(const std::string& line) {
   EndProgressLine();
-  std::FILE* const to = options_.progressBar ? out_ : err_;
-  std::fprintf(to, "%s\n", line.c_str());
-  std::fflush(to);
+  if (options_.progressBar) {
+    lines_.Out(line);
+  } else {
+    lines_.Err(line);
+  }
 }
 
 void ConsoleObserver::Warn(const std::string& line) {
   EndProgressLine();
-  std::fprintf(err_, "%s\n", line.c_str());
-  std::fflush(err_);
+  lines_.Err(line);
+}
+
+void ConsoleObserver::Out(const std::string& line) {
+  EndProgressLine();
+  lines_.Out(line);
 }
 
 void ConsoleObserver::Waiting() {
@@ -101,10 +107,7 @@ void ConsoleObserver::Interrupted(InterruptNotice notice, const TransferProgress
 
 void ConsoleObserver::Ready() {
   Event("ready");
-  if (options_.announceReady && !version_.empty()) {
-    std::fprintf(out_, "Charger ready, firmware %s\n", version_.c_str());
-    std::fflush(out_);
-  }
+  if (options_.announceReady && !version_.empty()) Out("Charger ready, firmware " + version_);
 }
 
 void ConsoleObserver::Version(const FirmwareVersion& version) {
@@ -115,11 +118,9 @@ void ConsoleObserver::Version(const FirmwareVersion& version) {
 void ConsoleObserver::VersionQueryFailed(VersionQueryFailure failure) { Box(VersionQueryText(failure)); }
 
 void ConsoleObserver::Box(std::u16string_view text) {
-  EndProgressLine();
   lastBox_ = text;
   Event("message", {{"text", ToUtf8(text)}, {"box", true}});
-  std::fprintf(err_, "%s\n", ToUtf8(text).c_str());
-  std::fflush(err_);
+  Warn(ToUtf8(text));
 }
 
 void ConsoleObserver::Line(std::u16string_view text) {
@@ -130,9 +131,7 @@ void ConsoleObserver::Line(std::u16string_view text) {
   if (barShown_ && !shown_.transferring) DrawProgressBar(shown_, lastTick_);
   Event("message", {{"text", ToUtf8(text)}});
   if (options_.progressBar && shown_.transferring) return;  // the bar tells it
-  EndProgressLine();
-  std::fprintf(out_, "%s\n", ToUtf8(text).c_str());
-  std::fflush(out_);
+  Out(ToUtf8(text));
 }
 
 void ConsoleObserver::Moved(const Shown& now) {
@@ -157,7 +156,7 @@ InstallAnswer ConsoleObserver::ConfirmInstall(const UpdateFile&) {
   EndProgressLine();
   // Asked where the user reads it: with stdout sent to a file, on stderr.
   const bool yes = AskYesNo(ToUtf8(kInstallUpdate), "", options_.confirmation,
-                            options_.progressBar ? out_ : err_, err_);
+                            options_.progressBar ? options_.askOut : options_.askErr, options_.askErr);
   return yes ? InstallAnswer::Install : InstallAnswer::Decline;
 }
 
@@ -254,15 +253,14 @@ void ConsoleObserver::DrawProgressBar(const Shown& p, std::uint32_t tickMs) {
   // Blank whatever a longer previous line left behind.
   const std::size_t drawn = line.size();
   if (drawn < barLineLength_) line.append(barLineLength_ - drawn, ' ');
-  std::fprintf(out_, "\r%s", line.c_str());
-  std::fflush(out_);
+  lines_.Redraw(line);
   barLineLength_ = drawn;
   barShown_ = true;
 }
 
 void ConsoleObserver::EndProgressLine() {
   if (barShown_) {
-    std::fputc('\n', out_);
+    lines_.EndRedraw();
     barShown_ = false;
     barLineLength_ = 0;
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/clock.h"
+#include "shells/console/console_lines.h"
 #include "shells/console/json_events.h"
 #include "shells/console/yes_no_prompt.h"
 #include "session/session_observer.h"
@@ -30,12 +31,15 @@ struct ConsoleOptions {
   // "COM1 /dev/ttyUSB0": where the bridge was found, asked once its port has opened.
   std::function<std::string()> bridgeText;
   Clock* clock = nullptr;  // times the transfer for the bar's figures
+  // Where "Install Update?" is asked and refused: the terminal's own streams.
+  std::FILE* askOut = stdout;
+  std::FILE* askErr = stderr;
 };
 
 class ConsoleObserver : public SessionObserver {
  public:
-  ConsoleObserver(const ConsoleOptions& options, std::FILE* out, std::FILE* err)
-      : options_(options), out_(out), err_(err) {}
+  ConsoleObserver(const ConsoleOptions& options, ConsoleLines& lines)
+      : options_(options), lines_(lines) {}
 
   void Waiting() override;
   void LinkChanged(bool up) override;
@@ -58,8 +62,7 @@ class ConsoleObserver : public SessionObserver {
 
   // An event for --json (and a station's log); nothing without them.
   void Event(std::string_view event, nlohmann::json fields = {});
-  std::FILE* Out() const { return out_; }
-  std::FILE* Err() const { return err_; }
+  ConsoleLines& Lines() { return lines_; }
 
  private:
   // Where the transfer stands, as the bar and the progress events show it.
@@ -78,13 +81,14 @@ class ConsoleObserver : public SessionObserver {
   void Moved(const Shown& now);
   void DrawProgressBar(const Shown& progress, std::uint32_t tickMs);
   void EndProgressLine();
+  // A whole line on the output stream.
+  void Out(const std::string& line);
   // A line of the session's story: where the user reads it (the terminal, else stderr).
   void Say(const std::string& line);
   void Warn(const std::string& line);
 
   ConsoleOptions options_;
-  std::FILE* out_;
-  std::FILE* err_;
+  ConsoleLines& lines_;
   std::string version_;
   std::u16string lastBox_;   // repeated in the result event, for a reader of the JSON
   std::u16string lastLine_;  // a resend's progress line is not said again

@@ -10,7 +10,7 @@
 
 #include "link/clock.h"
 #include "session/charger_links.h"
-#include "session/interrupt_rule.h"
+#include "session/interrupts.h"
 
 namespace korvane {
 
@@ -28,11 +28,10 @@ class ConsolePlatform {
   virtual bool IsTerminal(std::FILE* stream) = 0;
   // The terminal's width in columns; 0 when it is not known.
   virtual int TerminalColumns(std::FILE* stream) = 0;
-  // Ctrl-C (and, where there is one, the request to terminate) counted into `count`.
-  virtual void CountInterrupts(std::atomic<int>& count) = 0;
-  // For info and flash: Ctrl-C (and Ctrl-Break, and the request to terminate) counted as
-  // stops, the terminal's hang-up (or the console's closing) as hang-ups; none of them
-  // ends the program by itself, so the port is always closed as on a normal end.
+  // Ctrl-C (and Ctrl-Break, and the request to terminate) counted as stops, the
+  // terminal's hang-up (or the console's closing) as hang-ups; none of them ends the
+  // program by itself, so the port is always closed as on a normal end. Each command
+  // reads the counts through its own rule (session/interrupts.h).
   virtual void WatchInterrupts(InterruptCounts& counts) = 0;
   // An update file named on the command line (UTF-8), as the file system takes it.
   virtual std::filesystem::path UpdateFilePath(const std::string& name) = 0;

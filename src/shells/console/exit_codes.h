@@ -13,6 +13,17 @@ inline constexpr int kExitNoCharger = 3;     // no ready charger within --wait
 inline constexpr int kExitBadFile = 4;       // the file cannot be read or is refused
 inline constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C or a request to end, as a shell reports it
 
+// The codes as the program's help lists them.
+inline constexpr const char* kExitCodesHelp =
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  the update or the query failed (the message names the step)\n"
+    "  2  usage error\n"
+    "  3  no ready charger within --wait\n"
+    "  4  the update file cannot be read or is refused\n"
+    "  130 stopped by Ctrl-C\n"
+    "Each command's --help lists the codes it gives.\n";
+
 constexpr int ExitCodeFor(const UpdateEnding& ending) {
   // A refused file is a file error whatever refused it; nothing was sent.
   if (ending.outcome == UpdateOutcome::FileError) return kExitBadFile;

@@ -8,7 +8,8 @@
 #include "core/update_texts.h"
 #include "link/clock.h"
 #include "shells/console/exit_codes.h"
-#include "shells/console/prefixed_observer.h"
+#include "shells/console/charger_console.h"
+#include "shells/console/console_lines.h"
 #include "shells/console/recording_links.h"
 #include "shells/console/stderr_messages.h"
 #include "shells/console/update_image_loading.h"
@@ -22,8 +23,8 @@ namespace {
 // flash --all on the console: each charger's lines prefixed with its name.
 class FlashAllConsole final : public FlashAllObserver {
  public:
-  FlashAllConsole(EventSink* events, std::FILE* out, std::FILE* err, std::mutex& lock, Clock& clock)
-      : events_(events), out_(out), err_(err), lock_(lock), clock_(clock) {}
+  FlashAllConsole(EventSink* events, ConsoleLines& lines, Clock& clock)
+      : events_(events), lines_(lines), clock_(clock) {}
 
   void Found(const PresentCharger& charger) override {
     if (events_ != nullptr) events_->Emit("found", charger.Name(), FoundFields(charger));
@@ -35,14 +36,12 @@ class FlashAllConsole final : public FlashAllObserver {
     options.charger = charger.Name();
     options.announceReady = true;
     options.clock = &clock_;
-    return std::make_unique<PrefixedObserver>(charger.Name(), options, out_, err_, lock_);
+    return std::make_unique<ChargerConsole>(charger.Name(), options, lines_);
   }
 
  private:
   EventSink* events_;
-  std::FILE* out_;
-  std::FILE* err_;
-  std::mutex& lock_;
+  ConsoleLines& lines_;
   Clock& clock_;
 };
 
@@ -71,7 +70,7 @@ std::string Outcome(const ChargerRun& run) {
   return text.empty() ? "failed" : ToUtf8(text);
 }
 
-void PrintTable(const std::vector<ChargerRun>& runs, std::FILE* out) {
+void PrintTable(const std::vector<ChargerRun>& runs, ConsoleLines& out) {
   std::size_t nameWidth = 7, portWidth = 4, versionWidth = 7;  // the headings
   for (const ChargerRun& run : runs) {
     nameWidth = std::max(nameWidth, run.charger.Name().size());
@@ -80,9 +79,11 @@ void PrintTable(const std::vector<ChargerRun>& runs, std::FILE* out) {
   }
   const auto row = [&](const std::string& name, const std::string& port, const std::string& version,
                        const std::string& outcome, const std::string& time) {
-    std::fprintf(out, "%-*s  %-*s  %-*s  %-8s  %s\n", static_cast<int>(nameWidth), name.c_str(),
-                 static_cast<int>(portWidth), port.c_str(), static_cast<int>(versionWidth),
-                 version.c_str(), time.c_str(), outcome.c_str());
+    char line[512];
+    std::snprintf(line, sizeof line, "%-*s  %-*s  %-*s  %-8s  %s", static_cast<int>(nameWidth), name.c_str(),
+                  static_cast<int>(portWidth), port.c_str(), static_cast<int>(versionWidth),
+                  version.c_str(), time.c_str(), outcome.c_str());
+    out.Out(line);
   };
   row("charger", "port", "version", "outcome", "time");
   int updated = 0;
@@ -93,17 +94,17 @@ void PrintTable(const std::vector<ChargerRun>& runs, std::FILE* out) {
     row(run.charger.Name(), run.charger.PortText(), version, Outcome(run), time);
     updated += run.ending.reason == EndReason::None ? 1 : 0;
   }
-  std::fprintf(out, "%d of %zu charger%s updated\n", updated, runs.size(), runs.size() == 1 ? "" : "s");
-  std::fflush(out);
+  out.Out(std::to_string(updated) + " of " + std::to_string(runs.size()) + " charger" +
+          (runs.size() == 1 ? "" : "s") + " updated");
 }
 
 int FlashAllChargers(const FlashArguments& args, const UpdateFile& file,
                      ConsolePlatform& platform, CommandLineHistory& records, JsonEvents* events,
                      const InterruptCounts& interrupts) {
-  std::FILE* const out = events != nullptr ? stderr : stdout;
   std::mutex outputLock;
+  StreamLines lines(events != nullptr ? stderr : stdout, stderr, &outputLock);
   StderrMessages messages(stderr, &outputLock);
-  FlashAllConsole console(events, out, stderr, outputLock, platform.ProgramClock());
+  FlashAllConsole console(events, lines, platform.ProgramClock());
   RecordingLinks links(platform.Links(), records);
   const std::vector<ChargerRun> runs = FlashAll(links, platform.ProgramClock(), args.charger.WaitMs(),
                                                 file, console, messages, interrupts);
@@ -119,7 +120,7 @@ int FlashAllChargers(const FlashArguments& args, const UpdateFile& file,
                    args.charger.WaitMs() / 1000);
     }
   } else {
-    PrintTable(runs, out);
+    PrintTable(runs, lines);
   }
   if (events != nullptr) {
     int updated = 0;
@@ -157,6 +158,11 @@ CLI::App* SetUpFlash(CLI::App& app, FlashArguments& args) {
 }
 
 int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
+  // JSON is for programs: nothing can be asked, so the question must be answered up front.
+  if (args.charger.json && !args.yes) {
+    std::fprintf(stderr, "--json asks nothing: pass --yes to confirm the update\n");
+    return kExitUsage;
+  }
   JsonEvents events(stdout);
   JsonEvents* const json = args.charger.json ? &events : nullptr;
   std::FILE* const human = json != nullptr ? stderr : stdout;
@@ -187,7 +193,8 @@ int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
   ConsoleOptions options = OneChargerConsole(args.charger, platform, events);
   options.confirmation.assumeYes = args.yes;
   options.announceReady = true;
-  ConsoleObserver observer(options, human, stderr);
+  StreamLines lines(human, stderr);
+  ConsoleObserver observer(options, lines);
   int code = kExitUsage;
   platform.WithFirstCharger(args.charger.port, observer, [&](ChargerSession& session) {
     session.WatchInterrupts(interrupts);

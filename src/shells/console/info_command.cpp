@@ -18,8 +18,8 @@ CLI::App* SetUpInfo(CLI::App& app, ChargerArguments& args) {
 
 int RunInfo(const ChargerArguments& args, ConsolePlatform& platform) {
   JsonEvents events(stdout);
-  ConsoleObserver observer(OneChargerConsole(args, platform, events), args.json ? stderr : stdout,
-                           stderr);
+  StreamLines lines(args.json ? stderr : stdout, stderr);
+  ConsoleObserver observer(OneChargerConsole(args, platform, events), lines);
   static InterruptCounts interrupts;  // outlives the command: the handlers keep counting into it
   platform.WatchInterrupts(interrupts);
   int code = kExitUsage;
@@ -28,7 +28,7 @@ int RunInfo(const ChargerArguments& args, ConsolePlatform& platform) {
     const UpdateEnding ending = session.ReadVersion(args.WaitMs());
     code = ExitCodeFor(ending);
     if (ending.reason == EndReason::None) {
-      std::fprintf(observer.Out(), "%s\n", session.Monitor().Version()->Text().c_str());
+      lines.Out(session.Monitor().Version()->Text());
     }
   }, stderr);
   return code;

@@ -15,12 +15,7 @@
 namespace korvane::cli {
 namespace {
 
-std::atomic<int>* interrupts = nullptr;
 static_assert(std::atomic<int>::is_always_lock_free);
-
-void CountInterrupt(int) {
-  if (interrupts != nullptr) interrupts->fetch_add(1);
-}
 
 InterruptCounts* watched = nullptr;
 
@@ -77,14 +72,6 @@ class LinuxConsole final : public ConsolePlatform {
     winsize size{};
     if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
     return size.ws_col;
-  }
-  void CountInterrupts(std::atomic<int>& count) override {
-    interrupts = &count;
-    struct sigaction action {};
-    action.sa_handler = &CountInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
   }
   void WatchInterrupts(InterruptCounts& counts) override {
     watched = &counts;

@@ -8,7 +8,8 @@
 #include "core/update_texts.h"
 #include "shells/console/attempt_log.h"
 #include "shells/console/exit_codes.h"
-#include "shells/console/prefixed_observer.h"
+#include "shells/console/charger_console.h"
+#include "shells/console/console_lines.h"
 #include "shells/console/recording_links.h"
 #include "shells/console/stderr_messages.h"
 #include "shells/console/update_image_loading.h"
@@ -20,12 +21,11 @@ namespace korvane {
 namespace {
 
 // A charger's lines at the station, its events into the log of the attempt under way.
-class StationChargerObserver final : public PrefixedObserver {
+class StationChargerObserver final : public ChargerConsole {
  public:
   StationChargerObserver(const std::string& name, std::unique_ptr<AttemptLog> log,
-                         const ConsoleOptions& options, std::FILE* out, std::FILE* err,
-                         std::mutex& lock)
-      : PrefixedObserver(name, WithEvents(options, log.get()), out, err, lock), log_(std::move(log)) {}
+                         const ConsoleOptions& options, ConsoleLines& to)
+      : ChargerConsole(name, WithEvents(options, log.get()), to), log_(std::move(log)) {}
   AttemptLog& Log() { return *log_; }
 
  private:
@@ -38,9 +38,8 @@ class StationChargerObserver final : public PrefixedObserver {
 
 class StationConsole final : public StationObserver {
  public:
-  StationConsole(const StationArguments& args, EventSink* json, std::FILE* out, std::mutex& lock,
-                 Clock& clock)
-      : args_(args), json_(json), out_(out), lock_(lock), clock_(clock) {}
+  StationConsole(const StationArguments& args, EventSink* json, ConsoleLines& lines, Clock& clock)
+      : args_(args), json_(json), lines_(lines), clock_(clock) {}
 
   std::unique_ptr<SessionObserver> ForCharger(const PresentCharger& charger) override {
     ConsoleOptions options;
@@ -48,14 +47,14 @@ class StationConsole final : public StationObserver {
     options.charger = charger.Name();
     options.clock = &clock_;
     return std::make_unique<StationChargerObserver>(charger.Name(), std::make_unique<AttemptLog>(json_),
-                                                    options, out_, stderr, lock_);
+                                                    options, lines_);
   }
 
   void AttemptStarted(const PresentCharger& charger, SessionObserver& session,
                       const std::optional<FirmwareVersion>& version) override {
     auto& observer = static_cast<StationChargerObserver&>(session);
     if (!args_.logDir.empty() && !observer.Log().Begin(args_.logDir, charger.Name())) {
-      std::fprintf(observer.Err(), "Cannot write a log in %s\n", args_.logDir.c_str());
+      observer.Lines().Err("Cannot write a log in " + args_.logDir);
     }
     observer.Event("attempt", {{"port", charger.PortText()},
                                {"node", charger.Node()},
@@ -65,31 +64,25 @@ class StationConsole final : public StationObserver {
   void AttemptEnded(const PresentCharger&, SessionObserver& session, const UpdateEnding&,
                     StationCounts counts) override {
     static_cast<StationChargerObserver&>(session).Log().End();
-    const std::lock_guard<std::mutex> hold(lock_);
-    std::fprintf(out_, "station: %d passed, %d failed\n", counts.passed, counts.failed);
-    std::fflush(out_);
+    lines_.Out("station: " + std::to_string(counts.passed) + " passed, " + std::to_string(counts.failed) +
+               " failed");
   }
 
-  void Interrupted(StopRule::Notice notice, bool busy) override {
-    const std::lock_guard<std::mutex> hold(lock_);
-    if (notice == StopRule::Notice::Stopping) {
-      std::fprintf(stderr, "Stopping: %s\n",
-                   busy ? "the updates under way finish first" : "no update is under way");
-    } else if (notice == StopRule::Notice::StillRunning) {
-      std::fprintf(stderr, "An update is running: the station stops once it has finished\n");
+  void Interrupted(StationInterrupts::Notice notice, bool busy) override {
+    if (notice == StationInterrupts::Notice::Stopping) {
+      lines_.Err(std::string("Stopping: ") +
+                 (busy ? "the updates under way finish first" : "no update is under way"));
+    } else {
+      lines_.Err("An update is running: the station stops once it has finished");
     }
   }
 
  private:
   const StationArguments& args_;
   EventSink* json_;
-  std::FILE* out_;
-  std::mutex& lock_;
+  ConsoleLines& lines_;
   Clock& clock_;
 };
-
-// Counted by the program's signal handler, read by the station.
-std::atomic<int> interrupts{0};
 
 }  // namespace
 
@@ -108,6 +101,11 @@ CLI::App* SetUpStation(CLI::App& app, StationArguments& args) {
 }
 
 int RunStation(const StationArguments& args, ConsolePlatform& platform) {
+  // JSON is for programs: nothing can be asked, so the question must be answered up front.
+  if (args.json && !args.yes) {
+    std::fprintf(stderr, "--json asks nothing: pass --yes to confirm the update\n");
+    return kExitUsage;
+  }
   JsonEvents events(stdout);
   EventSink* const json = args.json ? &events : nullptr;
   std::FILE* const out = args.json ? stderr : stdout;
@@ -124,19 +122,19 @@ int RunStation(const StationArguments& args, ConsolePlatform& platform) {
     return kExitFailed;
   }
 
+  // Counted by the program's handlers, which outlive the command.
+  static InterruptCounts interrupts;
+  platform.WatchInterrupts(interrupts);
   std::mutex outputLock;
-  platform.CountInterrupts(interrupts);
-  {
-    const std::lock_guard<std::mutex> hold(outputLock);
-    std::fprintf(out, "station: waiting for chargers; Ctrl-C stops it\n");
-    std::fflush(out);
-  }
+  StreamLines lines(out, stderr, &outputLock);
+  lines.Out("station: waiting for chargers; Ctrl-C stops it");
   StderrMessages messages(stderr, &outputLock);
-  StationConsole console(args, json, out, outputLock, platform.ProgramClock());
+  StationConsole console(args, json, lines, platform.ProgramClock());
   RecordingLinks links(platform.Links(), records);
   const StationCounts counts =
       ServeUntilStopped(links, platform.ProgramClock(), file, interrupts, console, messages);
-  std::fprintf(out, "station stopped: %d passed, %d failed\n", counts.passed, counts.failed);
+  lines.Out("station stopped: " + std::to_string(counts.passed) + " passed, " +
+            std::to_string(counts.failed) + " failed");
   if (json != nullptr) json->Emit("totals", {}, {{"passed", counts.passed}, {"failed", counts.failed}});
   return counts.failed == 0 ? kExitSuccess : kExitFailed;
 }

@@ -22,14 +22,6 @@
 namespace korvane::cli {
 namespace {
 
-std::atomic<int>* interrupts = nullptr;
-
-BOOL WINAPI CountInterrupt(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (interrupts != nullptr) interrupts->fetch_add(1);
-  return TRUE;
-}
-
 InterruptCounts* watched = nullptr;
 
 // The console's window closing, the user logging off or the machine shutting down: the
@@ -106,10 +98,6 @@ class Win32Console final : public ConsolePlatform {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(console, &info)) return 0;
     return info.srWindow.Right - info.srWindow.Left + 1;
-  }
-  void CountInterrupts(std::atomic<int>& count) override {
-    interrupts = &count;
-    ::SetConsoleCtrlHandler(&CountInterrupt, TRUE);
   }
   void WatchInterrupts(InterruptCounts& counts) override {
     watched = &counts;

@@ -1,26 +1,30 @@
 // flash --all's scan: which chargers it takes, and when it stops looking.
 #include "session/flash_all.h"
 
+#include "session/charger_roster.h"
+
 #include <gtest/gtest.h>
 
 namespace korvane::testing {
 namespace {
 
-PresentCharger Charger(const std::u16string& location, bool withNode = true) {
+PresentCharger Charger(const std::u16string& location, bool withPort = true) {
   PresentCharger charger;
   charger.instanceId = u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001";
   charger.location = location;
-  if (withNode) charger.port.node = "/dev/ttyUSB0";
+  if (withPort) charger.port.node = "/dev/ttyUSB0";
   return charger;
 }
 
+// flash --all takes each charger once, even when they share an id, and never again.
 TEST(FlashAllScan, TakesEachChargerOnceEvenWhenTheyShareAnId) {
-  FlashAllScan scan(0, 30000);
-  EXPECT_EQ(scan.Take({Charger(u"1-1.2"), Charger(u"1-1.3"), Charger(u"1-1.4", false)}).size(), 2u);
-  const std::vector<PresentCharger> later = scan.Take({Charger(u"1-1.2"), Charger(u"1-1.4")});
+  ChargerRoster roster(/*takeAgain=*/false);
+  EXPECT_EQ(roster.Update({Charger(u"1-1.2"), Charger(u"1-1.3"), Charger(u"1-1.4", false)}).arrived.size(), 2u);
+  roster.Ended("SILICON_LABORATORIES-0001@1-1.2");
+  const std::vector<PresentCharger> later = roster.Update({Charger(u"1-1.2"), Charger(u"1-1.4")}).arrived;
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0].Location(), "1-1.4");
-  EXPECT_EQ(scan.Taken(), 3u);
+  EXPECT_EQ(roster.Taken(), 3u);
 }
 
 TEST(FlashAllScan, StopsWhenEveryChargerFoundHasFinishedOrTheWaitHasPassed) {
@@ -41,11 +45,8 @@ TEST(FlashAllScan, StopsWhenEveryChargerFoundHasFinishedOrTheWaitHasPassed) {
   const std::uint32_t start = 0xFFFFF000u;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FlashAllScan scan(start, 30000);
-    std::vector<PresentCharger> present;
-    for (int i = 0; i < c.found; ++i) present.push_back(Charger(i == 0 ? u"1-1" : u"1-2"));
-    scan.Take(present);
-    EXPECT_EQ(scan.Done(start + c.nowMs, c.finished), c.done);
+    EXPECT_EQ(FlashAllDone(start, start + c.nowMs, 30000, static_cast<std::size_t>(c.found), c.finished),
+              c.done);
   }
 }
 

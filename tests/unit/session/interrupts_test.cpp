@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "session/charger_session.h"
-#include "session/interrupt_rule.h"
+#include "session/interrupts.h"
 #include "fakes/call_log.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_bridges.h"

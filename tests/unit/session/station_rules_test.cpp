@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "session/charger_roster.h"
+#include "session/interrupts.h"
+
 namespace korvane::testing {
 namespace {
 
@@ -69,10 +72,10 @@ std::vector<std::string> Names(const std::vector<PresentCharger>& chargers) {
 // Chargers sharing one instance id are served each on its own; one that comes back into
 // the same socket is the same charger, served anew once its last visit has ended.
 TEST(StationRoster, ServesEachPresentChargerOnceByName) {
-  StationRoster roster;
+  ChargerRoster roster(/*takeAgain=*/true);
   const std::string a = "SILICON_LABORATORIES-0001@1-1.2", b = "SILICON_LABORATORIES-0001@1-1.3";
 
-  StationRoster::Change change = roster.Update({Charger(u"1-1.2"), Charger(u"1-1.3"), Charger(u"2-1", false)});
+  ChargerRoster::Change change = roster.Update({Charger(u"1-1.2"), Charger(u"1-1.3"), Charger(u"2-1", false)});
   EXPECT_EQ(Names(change.arrived), (std::vector<std::string>{a, b}));
   EXPECT_TRUE(change.left.empty());
 
@@ -91,24 +94,29 @@ TEST(StationRoster, ServesEachPresentChargerOnceByName) {
   EXPECT_EQ(Names(change.arrived), std::vector<std::string>{b});
 }
 
-TEST(StopRule, FirstInterruptStopsLaterOnesAreRefusedWhileAnUpdateRuns) {
+// The first interrupt stops the station; each later one while an update runs is refused,
+// and says so, however many arrive between two looks.
+TEST(StationInterrupts, FirstStopsLaterOnesAreRefusedWhileAnUpdateRuns) {
+  using N = StationInterrupts::Notice;
   struct Case {
     int count;
     bool busy;
-    StopRule::Notice notice;
+    std::vector<N> notices;
   };
   const Case cases[] = {
-      {0, false, StopRule::Notice::None},          {1, true, StopRule::Notice::Stopping},
-      {1, true, StopRule::Notice::None},           {2, true, StopRule::Notice::StillRunning},
-      {3, false, StopRule::Notice::None},          {3, true, StopRule::Notice::None},
+      {0, false, {}},          {1, true, {N::Stopping}}, {1, true, {}},
+      {2, true, {N::StillRunning}}, {3, false, {}},      {3, true, {}},
+      {5, true, {N::StillRunning, N::StillRunning}},
   };
-  StopRule rule;
+  StationInterrupts rule;
   EXPECT_FALSE(rule.Stopping());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
-    EXPECT_EQ(rule.Interrupts(c.count, c.busy), c.notice);
+    EXPECT_EQ(rule.Look(c.count, c.busy), c.notices);
   }
   EXPECT_TRUE(rule.Stopping());
+  StationInterrupts both;
+  EXPECT_EQ(both.Look(2, true), (std::vector<N>{N::Stopping, N::StillRunning}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "session/interrupt_rule.h"
+#include "session/interrupts.h"
 
 namespace korvane {
 
-InterruptNotice InterruptRule::Look(int stops, int hangups, bool transferring) {
+InterruptNotice UpdateInterrupts::Look(int stops, int hangups, bool transferring) {
   const int newStops = stops - stopsSeen_;
   const int newHangups = hangups - hangupsSeen_;
   stopsSeen_ = stops;
@@ -17,6 +17,18 @@ InterruptNotice InterruptRule::Look(int stops, int hangups, bool transferring) {
   if (stopsInTransfer_ == 1) return InterruptNotice::UpdateGoesOn;
   stop_ = true;
   return InterruptNotice::StopAtNextBlock;
+}
+
+std::vector<StationInterrupts::Notice> StationInterrupts::Look(int count, bool busy) {
+  std::vector<Notice> notices;
+  for (; seen_ < count; ++seen_) {
+    if (seen_ == 0) {
+      notices.push_back(Notice::Stopping);
+    } else if (busy) {
+      notices.push_back(Notice::StillRunning);
+    }
+  }
+  return notices;
 }
 
 }  // namespace korvane

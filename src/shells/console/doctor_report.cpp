@@ -1,4 +1,4 @@
-#include "diagnosis/doctor_report.h"
+#include "shells/console/doctor_report.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
