@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <algorithm>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "image/sha256.h"
 
 namespace korvane::testing {
 namespace {
@@ -232,6 +235,59 @@ TEST_F(CliTest, ReadsAFileWhoseNameIsNotUtf8) {
       "Waiting up to 10 s for a charger in update mode on its USB bridge: press + and - together on "
       "the charger. Ctrl-C stops.\nBridge found on " + chargerPath_ + "\n";
   EXPECT_EQ(r.err, story + "Update Error: Data transfer crc error!\n" + kCheckTheFile + "\n") << r;
+}
+
+// The bytes checked are the bytes sent: the file is read into memory once, before the
+// wait, and its digest, its checks and the transfer all come from that read. Replaced on
+// disk by another valid update file while the updater waits for the charger, it changes
+// nothing of what the charger receives.
+TEST_F(CliTest, TheFileCheckedIsTheFileSentWhateverItBecomesMeanwhile) {
+  StartCharger({"--never-ready", "--record", "@record"});
+  const Bytes checked = Chain({Block(40, 1), Block(40, 2)});
+  const Bytes other = Chain({Block(60, 7)});
+  const std::string text = TpText(checked);
+  const std::string digest = Sha256Hex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  const std::string file = WriteUpdateFile("update.tp", checked);
+
+  UpdaterResult r;
+  std::thread flash([&] { r = Run({"flash", file, "--sha256", digest, "--yes", "--wait", "20"}); });
+  // The port is open, so the file has been read: it is replaced, then the charger is ready.
+  const auto start = std::chrono::steady_clock::now();
+  while (charger_->Log().find("line set to") == std::string::npos &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  WriteUpdateFile("update.tp", other);
+  charger_->Command("ready");
+  flash.join();
+
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(charger_->Record(), checked) << charger_->Log();
+}
+
+// The same with the file swapped between any two opens of it by the updater itself: an
+// updater that took its digest from one read and its image from another would send the
+// other file (and end in success); reading it once, it sends what it checked.
+TEST_F(CliTest, AFileSwappedBetweenTwoReadsCannotBeSent) {
+  StartCharger({"--record", "@record"});
+  const Bytes checked = Chain({Block(40, 1), Block(40, 2)});
+  const std::string text = TpText(checked);
+  const std::string digest = Sha256Hex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  const std::string file = WriteUpdateFile("update.tp", checked);
+  const std::string other = WriteUpdateFile("other.tp", Chain({Block(60, 7)}));
+
+  UpdaterRun run;
+  run.args = {"flash", file, "--sha256", digest, "--yes", "--wait", "20"};
+  run.stdio = Stdio::Pipes;
+  run.environment = {{"LD_PRELOAD", KORVANE_SWAP_ON_REOPEN},
+                     {"KORVANE_SWAP_PATH", file},
+                     {"KORVANE_SWAP_WITH", other},
+                     // The sanitizers' runtime need not come first: the swap is loaded before it.
+                     {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  const UpdaterResult r = Run(run);
+
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(charger_->Record(), checked) << charger_->Log();
 }
 
 // Refused before the handshake: the charger hears nothing but the monitor's polls.

@@ -42,6 +42,7 @@ ChildSetup UpdaterSetup(const std::filesystem::path& runtime, const UpdaterRun& 
   setup.environment["XDG_RUNTIME_DIR"] = runtime.string();
   // Each test keeps its own update history, beside its runtime folder.
   setup.environment["XDG_STATE_HOME"] = (runtime.parent_path() / "state").string();
+  for (const auto& [name, value] : run.environment) setup.environment[name] = value;
   const bool terminalIn = run.stdio == Stdio::Terminal || run.stdio == Stdio::TerminalInput;
   setup.input = terminalIn ? ChildInput::Terminal : ChildInput::Null;
   setup.output = run.stdio == Stdio::Terminal ? ChildOutput::Terminal : ChildOutput::Pipe;

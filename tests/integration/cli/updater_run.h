@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct UpdaterRun {
   // Typed on the terminal once stdout or stderr shows "Install Update? [y/N] ".
   std::optional<std::string> answer;
   milliseconds bound{40000};
+  std::map<std::string, std::string> environment;  // added to the updater's own
 };
 
 struct UpdaterResult {
