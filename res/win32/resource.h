@@ -1,6 +1,6 @@
 // Resource ids of the Windows program, shared by korvane_charger.rc and the Win32 host.
 // Plain #defines: the resource compiler reads this file too. The control ids equal the
-// ControlId values of ui/layout.h; the host checks that at compile time.
+// ControlId values of presenter/layout.h; the host checks that at compile time.
 #ifndef KORVANE_RES_WIN32_RESOURCE_H
 #define KORVANE_RES_WIN32_RESOURCE_H
 

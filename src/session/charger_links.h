@@ -1,6 +1,6 @@
 // The platform's links to the chargers it lists: a charger's session runs on a link of
 // its own, opened on its own port (bridges may share one instance id, so a charger's
-// link is never found again by its id). One implementation per platform, in src/app.
+// link is never found again by its id). One implementation per platform, beside its main.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,6 @@
 // What korvane-update needs of its platform: its links to the chargers, its terminal,
-// its interrupts and its file names. One implementation per platform, in src/app; the
-// commands themselves are the same everywhere.
+// its interrupts and its file names. One implementation per platform, beside its main;
+// the commands themselves are the same everywhere.
 #pragma once
 
 #include <atomic>
