@@ -121,6 +121,9 @@ Catalog Read(std::span<const std::uint8_t> bytes) {
     document = Json::parse(bytes.begin(), bytes.end(), ShapeGuard());
   } catch (const Json::parse_error& e) {
     Refuse(FormatProblem::NotJson, {}, "at byte " + std::to_string(e.byte));
+  } catch (const Json::exception&) {
+    // A number too large for any type (1e999) comes as another kind of error.
+    Refuse(FormatProblem::NotJson, {}, "a number out of range");
   }
   if (!document.is_object()) Refuse(FormatProblem::WrongType, {}, document.dump());
 

@@ -164,6 +164,7 @@ TEST(CatalogReader, RefusesTextThatIsNoCatalogue) {
       {"two documents", good + good, FormatProblem::NotJson},
       {"not UTF-8", "{\"format\": 1, \"x\": \"\xC3\x28\"}", FormatProblem::NotJson},
       {"comment", "/* */" + good, FormatProblem::NotJson},
+      {"a number past any type", R"({"format": 1e999})", FormatProblem::NotJson},
       {"a key twice", R"({"format": 1, "format": 1, "published": "2026-12-17T23:55:14Z", "firmware": []})",
        FormatProblem::DuplicateKey},
       {"a key twice deeper", R"({"format": 1, "published": "2026-12-17T23:55:14Z", "firmware": [{"file": "a", "file": "b"}]})",
