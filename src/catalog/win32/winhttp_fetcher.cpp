@@ -35,10 +35,12 @@ struct WinHttp {
   decltype(&WinHttpQueryHeaders) queryHeaders = library.Find<decltype(&WinHttpQueryHeaders)>("WinHttpQueryHeaders");
   decltype(&WinHttpReadData) readData = library.Find<decltype(&WinHttpReadData)>("WinHttpReadData");
   decltype(&WinHttpCloseHandle) closeHandle = library.Find<decltype(&WinHttpCloseHandle)>("WinHttpCloseHandle");
+  decltype(&WinHttpSetStatusCallback) setStatusCallback =
+      library.Find<decltype(&WinHttpSetStatusCallback)>("WinHttpSetStatusCallback");
 
   bool Ready() const {
     return open && crackUrl && connect && openRequest && setOption && setTimeouts && sendRequest &&
-           receiveResponse && queryHeaders && readData && closeHandle;
+           receiveResponse && queryHeaders && readData && closeHandle && setStatusCallback;
   }
 };
 
@@ -91,13 +93,33 @@ bool Allowed(const Address& address) {
   return IsAllowedAddress(ToUtf8(win32::FromWide(address.scheme)), ToUtf8(win32::FromWide(address.host)));
 }
 
+// WinHTTP tells what was wrong with a certificate only through this notice, which it
+// gives (on the calling thread, for a request without WINHTTP_FLAG_ASYNC) before the
+// request fails.
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0) {
+    *reinterpret_cast<bool*>(context) = true;
+  }
+}
+
+// Some versions report a socket's own error in place of WinHTTP's.
+constexpr DWORD kSocketTimedOut = 10060;      // WSAETIMEDOUT
+constexpr DWORD kSocketRefused = 10061;       // WSAECONNREFUSED
+constexpr DWORD kSocketNetUnreachable = 10051;  // WSAENETUNREACH
+constexpr DWORD kSocketHostUnreachable = 10065;  // WSAEHOSTUNREACH
+
 FetchFailure FailureOf(DWORD error) {
   switch (error) {
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
       return FetchFailure::HostNotFound;
     case ERROR_WINHTTP_CANNOT_CONNECT:
+    case kSocketRefused:
       return FetchFailure::ConnectionRefused;
+    case kSocketNetUnreachable:
+    case kSocketHostUnreachable:
+      return FetchFailure::NoNetwork;
     case ERROR_WINHTTP_TIMEOUT:
+    case kSocketTimedOut:
       return FetchFailure::TimedOut;
     case ERROR_WINHTTP_SECURE_INVALID_CA:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
@@ -106,8 +128,8 @@ FetchFailure FailureOf(DWORD error) {
     case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
     case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_FAILURE:  // "errors were found in the certificate"
       return FetchFailure::CertificateRefused;
-    case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
       return FetchFailure::SecureChannelFailed;
     case ERROR_WINHTTP_INVALID_URL:
@@ -198,10 +220,16 @@ FetchResult WinHttpFetcher::Fetch(const std::string& address, const FetchLimits&
     if (request.get() == nullptr) return fail(FailureOf(GetLastError()), GetLastError());
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
     Api().setOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
-    if (!Api().sendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+    // Waiting for the answer's head has a limit of its own, apart from each read's.
+    DWORD answerMs = leftMs;
+    Api().setOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answerMs, sizeof answerMs);
+    bool certificateRefused = false;
+    Api().setStatusCallback(request.get(), OnStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+    if (!Api().sendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                           reinterpret_cast<DWORD_PTR>(&certificateRefused)) ||
         !Api().receiveResponse(request.get(), nullptr)) {
       const DWORD code = GetLastError();
-      return fail(FailureOf(code), code);
+      return fail(certificateRefused ? FetchFailure::CertificateRefused : FailureOf(code), code);
     }
     const DWORD status = NumberHeader(request.get(), WINHTTP_QUERY_STATUS_CODE).value_or(0);
     if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {

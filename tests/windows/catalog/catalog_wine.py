@@ -12,7 +12,7 @@ then runs the test runner under Wine with the addresses and folders in its envir
   KORVANE_CATALOG_AUTHORITY  the test authority's certificate (DER), as a Windows path
   KORVANE_CATALOG_OTHER_KEY  the other key's public point, in hex
 
-Usage: catalog_wine.py --wine LOADER --runner EXE --server SCRIPT --private-key PEM
+Usage: catalog_wine.py --wine LOADER --runner EXE --server SCRIPT --private-key PEM [RUNNER ARGS]
 WINEPREFIX must name a booted prefix (scripts/test-windows.sh makes one).
 """
 import argparse
@@ -59,7 +59,7 @@ def main():
     parser.add_argument('--runner', required=True)
     parser.add_argument('--server', required=True)
     parser.add_argument('--private-key', required=True)
-    args = parser.parse_args()
+    args, runner_args = parser.parse_known_args()
 
     with tempfile.TemporaryDirectory(prefix='korvane-catalog-wine-') as scratch:
         root = os.path.join(scratch, 'root')
@@ -98,7 +98,17 @@ def main():
                 'KORVANE_CATALOG_AUTHORITY': windows_path(authority),
                 'KORVANE_CATALOG_OTHER_KEY': other_point,
             })
-            return subprocess.run([args.wine, args.runner], env=environment, timeout=150).returncode
+            def run(*extra):
+                return subprocess.run([args.wine, args.runner, *extra], env=environment,
+                                      timeout=150).returncode
+            # The authority among the prefix's trusted roots for the run, in a process of
+            # its own: a process reads the roots when it starts.
+            if run('--gtest_filter=TestAuthority.Trust') != 0:
+                return 1
+            try:
+                return run('--gtest_filter=-TestAuthority.*', *runner_args)
+            finally:
+                run('--gtest_filter=TestAuthority.Forget')
         finally:
             server.kill()
             server.wait()

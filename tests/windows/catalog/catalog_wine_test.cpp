@@ -28,6 +28,15 @@ std::string Env(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// The server's address by its name, localhost: Wine matches a certificate's names
+// against DNS names only, not against the address 127.0.0.1 it also holds.
+std::string LocalhostAddress(const char* variable) {
+  std::string address = Env(variable);
+  const auto at = address.find("127.0.0.1");
+  if (at != std::string::npos) address.replace(at, 9, "localhost");
+  return address;
+}
+
 std::filesystem::path Root() { return std::filesystem::path(Env("KORVANE_CATALOG_ROOT")); }
 
 Bytes Read(const std::filesystem::path& path) {
@@ -130,7 +139,6 @@ TEST_F(WinHttpFetch, KeepsTheRules) {
       {"ftp://127.0.0.1/CATALOG.json", FetchFailure::AddressRefused},
       {Env("KORVANE_CATALOG_HTTP") + "fw/absent", FetchFailure::HttpStatus},
       {Env("KORVANE_CATALOG_HTTP") + "fw/to-http", FetchFailure::RedirectRefused},
-      {Env("KORVANE_CATALOG_UNTRUSTED") + "fw/CATALOG.json", FetchFailure::CertificateRefused},
       {Env("KORVANE_CATALOG_SILENT") + "fw/CATALOG.json", FetchFailure::TimedOut},
   };
   for (const Case& c : cases) {
@@ -138,23 +146,49 @@ TEST_F(WinHttpFetch, KeepsTheRules) {
     EXPECT_EQ(result.error.failure, c.failure) << c.address << ": " << DescribeFetchError(result.error) << " "
                                                << result.error.detail;
   }
+  // A self-signed certificate: Windows reports the refusal as such (ERROR_WINHTTP_SECURE_FAILURE,
+  // with the certificate's notice); Wine only as a failed secure channel (12157).
+  const FetchResult untrusted = fetcher_->Fetch(LocalhostAddress("KORVANE_CATALOG_UNTRUSTED") + "fw/CATALOG.json", limits);
+  EXPECT_TRUE(untrusted.error.failure == FetchFailure::CertificateRefused ||
+              untrusted.error.failure == FetchFailure::SecureChannelFailed)
+      << DescribeFetchError(untrusted.error) << " " << untrusted.error.detail;
+  EXPECT_TRUE(untrusted.bytes.empty());
   const FetchResult small = fetcher_->Fetch(Env("KORVANE_CATALOG_HTTP") + "fw/CATALOG.json", {100, 2000ms, 2000ms});
   EXPECT_EQ(small.error.failure, FetchFailure::TooLarge);
 }
 
-// The test authority in the user's root store for this test only: WinHTTP then trusts
-// the server's certificate as Windows trusts a real one.
+// Over HTTPS, with the test authority among the machine's trusted roots
+// (TestAuthority.Trust, run in a process of its own before: the chain engine reads the
+// roots when a process starts), as Windows trusts a real server's authority.
 TEST_F(WinHttpFetch, FetchesOverHttpsFromATrustedAuthority) {
+  FetchesTheNewestFirmware(LocalhostAddress("KORVANE_CATALOG_HTTPS") + "fw/");
+}
+
+// Not tests of the product: catalog_wine.py runs each alone, before and after the
+// others, to put the test authority among the prefix's trusted roots and take it out.
+TEST(TestAuthority, Trust) {
   const Bytes authority = Read(std::filesystem::path(Env("KORVANE_CATALOG_AUTHORITY")));
   ASSERT_FALSE(authority.empty());
-  const HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+  const HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
   ASSERT_NE(store, nullptr);
-  PCCERT_CONTEXT added = nullptr;
-  ASSERT_TRUE(CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, authority.data(),
+  EXPECT_TRUE(CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, authority.data(),
                                                static_cast<DWORD>(authority.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-                                               &added));
-  FetchesTheNewestFirmware(Env("KORVANE_CATALOG_HTTPS") + "fw/");
-  CertDeleteCertificateFromStore(added);
+                                               nullptr));
+  CertCloseStore(store, 0);
+}
+
+TEST(TestAuthority, Forget) {
+  const Bytes authority = Read(std::filesystem::path(Env("KORVANE_CATALOG_AUTHORITY")));
+  const HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  ASSERT_NE(store, nullptr);
+  PCCERT_CONTEXT wanted = CertCreateCertificateContext(X509_ASN_ENCODING, authority.data(),
+                                                       static_cast<DWORD>(authority.size()));
+  ASSERT_NE(wanted, nullptr);
+  if (PCCERT_CONTEXT found = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, wanted,
+                                                        nullptr)) {
+    EXPECT_TRUE(CertDeleteCertificateFromStore(found));
+  }
+  CertFreeCertificateContext(wanted);
   CertCloseStore(store, 0);
 }
 
