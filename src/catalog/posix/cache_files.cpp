@@ -39,8 +39,11 @@ std::filesystem::path DefaultCacheFolder() {
 
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::random_device random;
-  const std::filesystem::path temporary =
-      path.parent_path() / ("." + path.filename().string() + ".new-" + std::to_string(random()));
+  // A hidden name beside the file, never one a reader looks for.
+  std::string name = path.filename().string();
+  name.insert(name.begin(), '.');
+  name.append(".new-").append(std::to_string(random()));
+  const std::filesystem::path temporary = path.parent_path() / name;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
