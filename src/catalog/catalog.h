@@ -1,6 +1,6 @@
 // A firmware catalogue as the maker publishes it: which firmware there is, each file's
 // name, size and SHA-256, when it was released and what it changes. A Catalog in
-// memory has passed the reader's checks (catalog_reader.h); one a front end is given has
+// memory has passed the reader's checks (catalog_json.h); one a front end is given has
 // also passed the signature check (catalog_client.h).
 #pragma once
 

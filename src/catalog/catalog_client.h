@@ -25,7 +25,7 @@
 
 #include "catalog/cache_files.h"
 #include "catalog/catalog.h"
-#include "catalog/catalog_reader.h"
+#include "catalog/catalog_json.h"
 #include "catalog/catalog_source.h"
 #include "catalog/fetcher.h"
 #include "catalog/signature_check.h"

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "catalog/catalog_limits.h"
-#include "catalog/catalog_reader.h"
-#include "catalog/catalog_writer.h"
+#include "catalog/catalog_json.h"
 #include "catalog/file_name_rule.h"
 #include "fuzz/fuzz_input.h"
 

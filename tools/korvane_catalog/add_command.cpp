@@ -8,8 +8,7 @@
 #include <system_error>
 
 #include "catalog/catalog_limits.h"
-#include "catalog/catalog_reader.h"
-#include "catalog/catalog_writer.h"
+#include "catalog/catalog_json.h"
 #include "catalog/file_name_rule.h"
 #include "catalog/platform_crypto.h"
 #include "catalog/update_file_bytes.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "catalog/catalog_limits.h"
-#include "catalog/catalog_reader.h"
+#include "catalog/catalog_json.h"
 #include "catalog/platform_crypto.h"
 #include "catalog/signature_check.h"
 #include "catalog/update_file_bytes.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/catalog_writer.h"
+#include "catalog/catalog_json.h"
 #include "catalog/platform_crypto.h"
 #include "support/catalog_signer.h"
 #include "support/child_process.h"

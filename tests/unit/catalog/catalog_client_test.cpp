@@ -9,7 +9,7 @@
 #include <map>
 
 #include "catalog/catalog_cache.h"
-#include "catalog/catalog_writer.h"
+#include "catalog/catalog_json.h"
 #include "catalog/platform_crypto.h"
 #include "support/catalog_signer.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "catalog/catalog_reader.h"
+#include "catalog/catalog_json.h"
 
 #include <nlohmann/json.hpp>
 #include <set>
@@ -10,7 +10,9 @@
 namespace korvane {
 namespace {
 
-using Json = nlohmann::json;
+// One JSON type for reading and writing: the library's code is made once. Its objects
+// keep their fields in order, which the writer needs and the reader does not mind.
+using Json = nlohmann::ordered_json;
 
 // Thrown inside the reader only, caught at its top: the first problem ends the reading.
 struct Refusal {
@@ -240,6 +242,27 @@ std::string DescribeFormatError(const FormatError& error) {
       return field + " lists a file a second time" + found;
   }
   return {};
+}
+
+std::string WriteCatalog(const Catalog& catalog) {
+  std::vector<CatalogEntry> firmware = catalog.firmware;
+  SortNewestFirst(firmware);
+  Json list = Json::array();
+  for (const CatalogEntry& entry : firmware) {
+    Json notes = Json::object();
+    if (!entry.notes.english.empty()) notes["en"] = entry.notes.english;
+    if (!entry.notes.chinese.empty()) notes["zh"] = entry.notes.chinese;
+    list.push_back(Json{{"version", entry.version.Text()},
+                        {"file", entry.file},
+                        {"size", entry.size},
+                        {"sha256", entry.sha256},
+                        {"released", UtcDateText(entry.released)},
+                        {"notes", notes}});
+  }
+  const Json document{{"format", catalog.format},
+                      {"published", UtcTimeText(catalog.published)},
+                      {"firmware", list}};
+  return document.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
 }
 
 }  // namespace korvane

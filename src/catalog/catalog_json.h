@@ -1,8 +1,10 @@
-// The strict reader of a catalogue's bytes. It runs only on bytes whose signature has
-// been checked (or, in the maker's tool, on the maker's own file), and still refuses
-// anything malformed with a typed reason: a front end shows the reason, never guesses
-// at what a broken catalogue meant. Fields it does not know are passed over, so that a
-// later format can add some without breaking this reader.
+// A catalogue's JSON form: the strict reader of its bytes, and the writer the maker's
+// tool uses. The reader runs only on bytes whose signature has been checked (or, in the
+// maker's tool, on the maker's own file), and still refuses anything malformed with a
+// typed reason: a front end shows the reason, never guesses at what a broken catalogue
+// meant. Fields it does not know are passed over, so that a later format can add some
+// without breaking this reader. The writer puts the fields in a fixed order, newest
+// firmware first, indented, UTF-8 as it is (Chinese notes stay readable in the file).
 #pragma once
 
 #include <cstdint>
@@ -54,5 +56,8 @@ CatalogReading ReadCatalog(std::span<const std::uint8_t> bytes);
 std::string DescribeFormatError(const FormatError& error);
 // The reason's name for machine-readable output: "bad_digest".
 const char* FormatProblemName(FormatProblem problem);
+
+// The JSON text, ending with a line end. ReadCatalog gives the same catalogue back.
+std::string WriteCatalog(const Catalog& catalog);
 
 }  // namespace korvane
