@@ -12,6 +12,9 @@
 // of them is read; then the reader; then no step back to a catalogue published before
 // the one in the cache. A firmware file's size and SHA-256 against the catalogue, before
 // anything else is done with it; a cached file is checked again each time it is read.
+//
+// Refresh and Firmware block for up to their time limits: a window calls them off its
+// own thread. One client serves one thread at a time.
 #pragma once
 
 #include <chrono>
