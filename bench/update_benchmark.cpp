@@ -23,7 +23,8 @@
 // as it comes. The update is timed from the updater's "Charger ready" line (the
 // connection monitor has found the charger, and the update starts at once) to its exit.
 // The protocol's own minimum for the image is the sum of what the updater must wait:
-//   100 ms after each block, 1000 ms after the transfer and 5000 ms after the check,
+//   100 ms after each block, 1000 ms after the transfer (the command line ends as soon as
+//   success is shown: the window's 5000 ms pause before its monitor resumes is not its own),
 //   the closing check as the simulator answers it (its first poll after a transfer is
 //   told from a block's first byte by 50 ms of silence; later ones are answered at once),
 //   and with --line-rate the line time of every byte each way (ten bits per byte):
@@ -191,7 +192,7 @@ Minimum ProtocolMinimum(const Settings& s, bool overlapped) {
   m.transfer = s.blocks * m.perBlock;
   m.settle = korvane::kAfterTransferWaitMs / 1000.0;
   m.closing = Seconds(korvane::sim::kLoneByteSilence) + korvane::kClosingCheckCount * (1.0 + kClosingReplyBytes) * byte;
-  m.linger = korvane::kAfterSuccessWaitMs / 1000.0;
+  m.linger = 0;  // the command line has no monitor to resume
   return m;
 }
 

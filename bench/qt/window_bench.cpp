@@ -17,8 +17,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/linux_link.h"
-#include "ui/qt/desktop_window.h"
+#include "shells/linux_link.h"
+#include "shells/qt/desktop_window.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   std::printf("peak resident memory:        %.1f MiB\n", static_cast<double>(PeakRssKiB()) / 1024.0);
   std::printf("idle CPU share:              %.2f %% of one CPU over %.1f s (%.3f s of CPU)\n",
               100.0 * cpu / wall, wall, cpu);
-  std::printf("charger seen by the window:  usb %d, charger %d\n", static_cast<int>(window.Dialog().uart.usbState),
-              static_cast<int>(window.Dialog().uart.chargerState));
+  std::printf("charger seen by the window:  usb %d, charger %d\n", static_cast<int>(window.Dialog().monitor.usbState),
+              static_cast<int>(window.Dialog().monitor.chargerState));
   return 0;
 }

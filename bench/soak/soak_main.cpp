@@ -26,11 +26,11 @@
 #include "link/posix/linux_inventory.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
-#include "protocol/update_texts.h"
+#include "core/update_texts.h"
 #include "support/recording_host.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "ui/korvane_charger_dlg.h"
+#include "presenter/korvane_charger_dlg.h"
 #include "util/utf.h"
 
 namespace {
@@ -172,17 +172,17 @@ int main(int argc, char** argv) {
         ++plugs;
       }
 
-      const bool wasUp = dlg.uart.usbState == UsbState::Up;
+      const bool wasUp = dlg.monitor.usbState == UsbState::Up;
       dlg.OnTimer(kMonitorTimerId);
       ++ticks;
-      if (wasUp && dlg.uart.usbState == UsbState::Down) ++linksLost;
-      if (dlg.uart.chargerState == ChargerState::Ready) ++readyTicks;
+      if (wasUp && dlg.monitor.usbState == UsbState::Down) ++linksLost;
+      if (dlg.monitor.chargerState == ChargerState::Ready) ++readyTicks;
       dlg.OnPaint();
-      if (host.LampLit(kUsbLamp) != (dlg.uart.usbState == UsbState::Up) || host.LampLit(kChargerLamp) != (dlg.uart.chargerState == ChargerState::Ready)) {
+      if (host.LampLit(kUsbLamp) != (dlg.monitor.usbState == UsbState::Up) || host.LampLit(kChargerLamp) != (dlg.monitor.chargerState == ChargerState::Ready)) {
         ++lampFaults;
       }
 
-      if (SteadyClock::now() >= nextUpdate && dlg.uart.chargerState == ChargerState::Ready) {
+      if (SteadyClock::now() >= nextUpdate && dlg.monitor.chargerState == ChargerState::Ready) {
         nextUpdate += std::chrono::duration_cast<SteadyClock::duration>(
             std::chrono::duration<double>(options.updateEverySeconds));
         constexpr std::int32_t x = (kActionArea.left + kActionArea.right) / 2;

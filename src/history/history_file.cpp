@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "history/file_fingerprint.h"
 #include "history/record_json.h"
 
 namespace korvane {
@@ -15,18 +14,9 @@ HistoryFile::HistoryFile(std::filesystem::path path, std::function<void(const st
     : path_(std::move(path)), tell_(std::move(tell)), limit_(limitBytes) {}
 
 void HistoryFile::Append(const UpdateRecord& record) {
-  UpdateRecord complete = record;
-  if (!complete.context.file && !complete.filePath.empty()) {
-    // The name the window was given may not convert to a path (a lone surrogate).
-    try {
-      complete.context.file = FingerprintFile(std::filesystem::path(complete.filePath));
-    } catch (const std::exception&) {
-      complete.context.file = RecordedFile{};
-    }
-  }
   std::string line;
   try {
-    line = RecordJson(complete).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    line = RecordJson(record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const std::exception&) {
     return;
   }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/update_history.h"
+#include "core/update_record.h"
 
 namespace korvane {
 

@@ -42,10 +42,10 @@ std::string_view OutcomeName(UpdateOutcome outcome) {
 nlohmann::ordered_json RecordJson(const UpdateRecord& record) {
   const AttemptContext& context = record.context;
   nlohmann::ordered_json file = nlohmann::ordered_json::object();
-  if (context.file) {
-    file["name"] = context.file->name;
-    file["size"] = context.file->size ? nlohmann::ordered_json(*context.file->size) : nlohmann::ordered_json(nullptr);
-    file["sha256"] = TextOrNull(context.file->sha256);
+  if (record.file) {
+    file["name"] = record.file->name;
+    file["size"] = record.file->size ? nlohmann::ordered_json(*record.file->size) : nlohmann::ordered_json(nullptr);
+    file["sha256"] = TextOrNull(record.file->sha256);
   }
   nlohmann::ordered_json json{
       {"started", IsoTime(record.started)},

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "ui/update_history.h"
+#include "core/update_record.h"
 
 namespace korvane {
 

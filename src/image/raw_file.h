@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "image/open_failure.h"
+
 namespace korvane {
 
 enum class FileOpenStatus {
@@ -25,6 +27,8 @@ class RawFile {
   RawFile& operator=(const RawFile&) = delete;
 
   FileOpenStatus Status() const { return status_; }
+  // Why it did not open, with CannotOpen.
+  OpenFailure Failure() const { return failure_; }
   // Up to `count` bytes; 0 at the end of the file, -1 when the read failed.
   std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t count);
   void Close();
@@ -32,6 +36,7 @@ class RawFile {
  private:
   std::intptr_t handle_ = -1;
   FileOpenStatus status_ = FileOpenStatus::CannotOpen;
+  OpenFailure failure_ = OpenFailure::Other;
 };
 
 }  // namespace korvane

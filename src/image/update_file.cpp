@@ -1,30 +1,80 @@
 #include "image/update_file.h"
 
 #include "image/block_chain.h"
-#include "image/text_file_source.h"
+#include "image/raw_file.h"
+#include "image/sha256.h"
+#include "image/text_bytes_source.h"
 
 namespace korvane {
+namespace {
 
-UpdateFileCheck LoadUpdateFile(const std::filesystem::path& path, FirmwareImage& image) {
-  UpdateFileCheck check;
-  image.length = 0;
-  TextFileSource file(path);
-  switch (file.Status()) {
+std::string FileName(const std::filesystem::path& path) {
+  const std::u8string name = path.filename().u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// Decodes, checks, scans and fingerprints the bytes read whole.
+void Derive(UpdateFile& file) {
+  file.readWhole = true;
+  file.sha256 = Sha256Hex(file.bytes);
+  file.foreign = FirstForeignCharacter(file.bytes);
+  TextBytesSource source(file.bytes);
+  const ImageReadResult read = ReadFirmwareImage(source, *file.image);
+  if (read == ImageReadResult::TooLarge) {
+    file.check.refusal = FileRefusal::TooLarge;
+    return;
+  }
+  file.check = CheckImage(*file.image);
+}
+
+}  // namespace
+
+UpdateFile LoadUpdateFile(const std::filesystem::path& path) {
+  UpdateFile file;
+  file.name = FileName(path);
+  RawFile raw(path);
+  switch (raw.Status()) {
     case FileOpenStatus::Open:
       break;
     case FileOpenStatus::CannotOpen:
-      check.refusal = FileRefusal::CannotOpen;
-      return check;
+      file.check.refusal = FileRefusal::CannotOpen;
+      file.check.openFailure = raw.Failure();
+      return file;
     case FileOpenStatus::NotRegularFile:
-      check.refusal = FileRefusal::NotRegularFile;
-      return check;
+      file.check.refusal = FileRefusal::NotRegularFile;
+      return file;
   }
-  const ImageReadResult read = ReadFirmwareImage(file, image);
-  file.Close();
-  if (read == ImageReadResult::TooLarge) check.refusal = FileRefusal::TooLarge;
-  if (read == ImageReadResult::ReadError) check.refusal = FileRefusal::ReadFailed;
-  if (!check.Accepted()) return check;
-  return CheckImage(image);
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const std::ptrdiff_t n = raw.Read(chunk, sizeof chunk);
+    if (n < 0) {
+      file.bytes.clear();
+      file.check.refusal = FileRefusal::ReadFailed;
+      return file;
+    }
+    if (n == 0) break;
+    if (file.bytes.size() + static_cast<std::size_t>(n) > kLargestUpdateFileBytes) {
+      file.bytes.clear();
+      file.check.refusal = FileRefusal::TooLarge;
+      return file;
+    }
+    file.bytes.insert(file.bytes.end(), chunk, chunk + n);
+  }
+  raw.Close();
+  Derive(file);
+  return file;
+}
+
+UpdateFile UpdateFileFromBytes(std::string name, std::vector<std::uint8_t> bytes) {
+  UpdateFile file;
+  file.name = std::move(name);
+  if (bytes.size() > kLargestUpdateFileBytes) {
+    file.check.refusal = FileRefusal::TooLarge;
+    return file;
+  }
+  file.bytes = std::move(bytes);
+  Derive(file);
+  return file;
 }
 
 UpdateFileCheck CheckImage(const FirmwareImage& image) {
@@ -47,6 +97,15 @@ std::string DescribeRefusal(const UpdateFileCheck& check) {
     case FileRefusal::None:
       return "the update file can be installed";
     case FileRefusal::CannotOpen:
+      switch (check.openFailure) {
+        case OpenFailure::NoSuchFile:
+          return "there is no such file";
+        case OpenFailure::PermissionDenied:
+          return "the update file cannot be opened: permission denied";
+        case OpenFailure::None:
+        case OpenFailure::Other:
+          break;
+      }
       return "the update file cannot be opened";
     case FileRefusal::NotRegularFile:
       return "the update file is not a regular file";

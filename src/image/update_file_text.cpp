@@ -1,7 +1,6 @@
 #include "image/update_file_text.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace korvane {
 namespace {
@@ -13,12 +12,9 @@ bool Belongs(unsigned char c) {
 
 }  // namespace
 
-std::optional<ForeignCharacter> FirstForeignCharacter(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
+std::optional<ForeignCharacter> FirstForeignCharacter(std::span<const std::uint8_t> bytes) {
   ForeignCharacter at;
-  char c = 0;
-  while (file.get(c)) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (const std::uint8_t byte : bytes) {
     if (!Belongs(byte)) {
       at.byte = byte;
       return at;

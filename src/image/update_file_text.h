@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace korvane {
@@ -18,8 +18,8 @@ struct ForeignCharacter {
 };
 
 // The first byte of the file that is neither a hexadecimal digit nor CR or LF; nothing
-// when there is none or the file cannot be read.
-std::optional<ForeignCharacter> FirstForeignCharacter(const std::filesystem::path& path);
+// when there is none.
+std::optional<ForeignCharacter> FirstForeignCharacter(std::span<const std::uint8_t> bytes);
 
 // "line 3, column 7 has '#'" (a byte that is not printable ASCII: "byte 0xEF").
 std::string DescribeForeignCharacter(const ForeignCharacter& found);

@@ -63,6 +63,16 @@ void UsbUart::Connect() {
   portPath = PortPath(number);
 }
 
+std::string UsbUart::PortName() const {
+  // The records name the port as people do: "COM5", not the device path.
+  constexpr std::u16string_view kDevicePrefix = u"\\\\.\\";
+  std::u16string_view port = portPath;
+  if (port.starts_with(kDevicePrefix)) port.remove_prefix(kDevicePrefix.size());
+  std::string name;
+  for (const char16_t c : port) name.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return name;
+}
+
 void UsbUart::Close() {
   if (portOpen != 0) {
     portOpen = 0;

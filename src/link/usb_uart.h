@@ -1,8 +1,7 @@
 // The one serial link to the charger: finds and opens the bridge's port, writes command
 // bytes and data blocks, reads replies with a time-out and alternates the line speed
-// while the charger stays silent. It also carries the states the connection monitor
-// keeps and the window paints (usbState, chargerState, versionPending), but decides
-// nothing about the charger: the monitor writes them and tells it what it needs.
+// while the charger stays silent. It decides nothing about the charger: the connection
+// monitor tells it what it needs.
 #pragma once
 
 #include <array>
@@ -39,16 +38,6 @@ enum class ReceiveResult : std::int32_t {
 };
 enum class IoResult : std::int32_t { Failed = 0, Done = 1 };  // WriteBytes, ReadTimed
 
-enum class UsbState : std::int32_t {
-  Down = 0,  // no usable port
-  Up = 2,    // the USB lamp is lit; stays so while a speed switch reopens the port
-};
-enum class ChargerState : std::int32_t {
-  Unknown = 0,   // not polled yet, or the link was lost
-  NotReady = 1,  // silent, or not in update mode
-  Ready = 2,     // answered in update mode
-};
-
 // "\\.\COM" followed by the number: one hex digit below 10, decimal from 10, and the
 // eight hex digits of the two's complement when negative (a path that names no port).
 std::u16string PortPath(std::int32_t number);
@@ -76,16 +65,12 @@ class UsbUart {
   void SettleInput();
   // How long the line must stay silent to count as quiet at the current speed.
   std::uint32_t QuietTimeMs() const;
+  // The port as people name it ("COM5"), for records; empty before one was opened.
+  std::string PortName() const;
 
-  // The monitor's record of the link and the charger; the link itself never reads it.
-  UsbState usbState = UsbState::Down;
-  ChargerState chargerState = ChargerState::Unknown;
-  std::int32_t versionPending = 0;
-  // The port's own state.
   std::int32_t portOpen = 0;
   std::u16string portPath;  // what the open port was opened by ("\\.\COM5")
   std::array<std::uint8_t, 250> rxBuffer{};
-  std::array<std::uint8_t, 7> versionInfo{};
   std::int32_t baudRate = kFastBaud;
   std::int32_t failedPolls = 0;
   std::uint32_t bytesRead = 0;

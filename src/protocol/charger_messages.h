@@ -37,7 +37,6 @@ inline bool ClosingReplyHasFollowUp(std::uint8_t b) { return b == 0xD1 || b == 0
 // A status poll reply whose first byte lies in 0xD0..0xDF says: in update mode.
 inline bool IsReadyReply(std::uint8_t first) { return (first & 0xF0) == 0xD0; }
 
-inline constexpr std::uint32_t kAfterTransferWaitMs = 1000;
-inline constexpr std::uint32_t kAfterSuccessWaitMs = 5000;
+inline constexpr std::uint32_t kAfterTransferWaitMs = 1000;  // before the closing check
 
 }  // namespace korvane

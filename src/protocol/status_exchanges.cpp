@@ -7,7 +7,7 @@
 
 namespace korvane {
 
-static_assert(kVersionQuery.replyLength == std::tuple_size_v<decltype(UsbUart::versionInfo)>,
+static_assert(kVersionQuery.replyLength == std::tuple_size_v<VersionReplyBytes>,
               "the whole version reply is kept");
 
 StatusReply PollStatus(UsbUart& uart) {
@@ -19,12 +19,12 @@ StatusReply PollStatus(UsbUart& uart) {
   return StatusReply::Ready;
 }
 
-VersionReply ReadVersion(UsbUart& uart) {
+VersionReply ReadVersion(UsbUart& uart, VersionReplyBytes& reply) {
   if (uart.SendCommand(kVersionQuery.command) != SendResult::Ok) return VersionReply::NotWritten;
   if (uart.Receive(kVersionQuery.replyLength, kVersionQuery.timeoutMs) != ReceiveResult::Ok) {
     return VersionReply::NoReply;
   }
-  std::copy_n(uart.rxBuffer.begin(), uart.versionInfo.size(), uart.versionInfo.begin());
+  std::copy_n(uart.rxBuffer.begin(), reply.size(), reply.begin());
   return VersionReply::Read;
 }
 

@@ -2,6 +2,9 @@
 // tick, and the version query once each time the charger becomes ready.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "link/usb_uart.h"
 
 namespace korvane {
@@ -17,9 +20,11 @@ StatusReply PollStatus(UsbUart& uart);
 enum class VersionReply {
   NotWritten,  // the query could not be written
   NoReply,     // the whole reply did not arrive in time
-  Read,        // the reply is kept whole in uart.versionInfo
+  Read,        // the whole reply is in `reply`
 };
 
-VersionReply ReadVersion(UsbUart& uart);
+using VersionReplyBytes = std::array<std::uint8_t, 7>;
+
+VersionReply ReadVersion(UsbUart& uart, VersionReplyBytes& reply);
 
 }  // namespace korvane

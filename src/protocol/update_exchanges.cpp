@@ -3,7 +3,6 @@
 #include <array>
 
 #include "protocol/charger_messages.h"
-#include "protocol/update_texts.h"
 
 namespace korvane {
 namespace {
@@ -11,33 +10,33 @@ namespace {
 struct HandshakeStep {
   Exchange exchange;
   std::optional<std::uint8_t> expectedReply;  // none: whatever comes back is ignored
-  std::u16string_view notWritten;
-  std::u16string_view wrongReply;
 };
 
 constexpr std::array<HandshakeStep, 5> kHandshake{{
-    {kHandshakeWake, std::nullopt, kWakeTxTimeover, {}},
-    {kHandshakeWake, std::nullopt, kWakeTxTimeover, {}},
-    {kHandshakeWake, std::nullopt, kWakeTxTimeover, {}},
-    {kHandshakeIdentify, kIdentifyReply, kIdentifyTxTimeover, kIdentifyWrongReply},
-    {kHandshakeConfirm, kConfirmReply, kWakeTxTimeover, kConfirmWrongReply},
+    {kHandshakeWake, std::nullopt},
+    {kHandshakeWake, std::nullopt},
+    {kHandshakeWake, std::nullopt},
+    {kHandshakeIdentify, kIdentifyReply},
+    {kHandshakeConfirm, kConfirmReply},
 }};
 static_assert(kHandshakeWakeCount == 3, "three wake commands lead the handshake");
 
 }  // namespace
 
-std::optional<HandshakeFailure> RunUpdateHandshake(UsbUart& uart) {
+std::optional<HandshakeFailure> RunUpdateHandshake(
+    UsbUart& uart, const std::function<void(std::int32_t)>& beforeStep) {
   std::int32_t number = 0;
   for (const HandshakeStep& step : kHandshake) {
     ++number;
+    if (beforeStep) beforeStep(number);
     if (uart.SendCommand(step.exchange.command) != SendResult::Ok) {
-      return HandshakeFailure{number, true, step.notWritten};
+      return HandshakeFailure{number, true};
     }
     const ReceiveResult received =
         uart.Receive(step.exchange.replyLength, step.exchange.timeoutMs);
     if (step.expectedReply &&
         (received != ReceiveResult::Ok || uart.rxBuffer[0] != *step.expectedReply)) {
-      return HandshakeFailure{number, false, step.wrongReply};
+      return HandshakeFailure{number, false};
     }
     // Only the first byte of a reply is read, while a charger may say more (the identify
     // step may be answered with the whole version reply). On a real line the rest is

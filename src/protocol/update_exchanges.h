@@ -3,23 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <string_view>
 
 #include "link/usb_uart.h"
 
 namespace korvane {
 
-// A handshake step that failed: which one (1-5), how, and the message the window shows.
+// A handshake step that failed: which one (1-5), and how.
 struct HandshakeFailure {
   std::int32_t step;
   bool notWritten;  // the command could not be written; else its reply was wrong or missing
-  std::u16string_view message;
 };
 
 // Runs the handshake; the step that failed, or nothing when the charger is ready to take
-// the image. Each reply is let finish before the next command.
-std::optional<HandshakeFailure> RunUpdateHandshake(UsbUart& uart);
+// the image. Each reply is let finish before the next command. `beforeStep` hears the
+// number of each step (1 to 5) before its command is sent.
+std::optional<HandshakeFailure> RunUpdateHandshake(
+    UsbUart& uart, const std::function<void(std::int32_t)>& beforeStep = {});
 
 enum class BlockReply {
   Accepted,     // 0x11

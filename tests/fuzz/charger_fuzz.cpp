@@ -29,9 +29,9 @@
 #include "fakes/fake_inventory.h"
 #include "fuzz/charger_fuzz_parts.h"
 #include "fuzz/fuzz_input.h"
-#include "protocol/update_texts.h"
-#include "protocol/version_text.h"
-#include "ui/korvane_charger_dlg.h"
+#include "core/update_texts.h"
+#include "protocol/firmware_version.h"
+#include "presenter/korvane_charger_dlg.h"
 #include "util/utf.h"
 
 namespace korvane::testing {
@@ -80,8 +80,8 @@ class Run {
     FUZZ_CHECK(dlg_.uiMode == UiMode::SendData);
     if ((flags_ & kForceReady) != 0) {
       // As if the charger had been found ready: the update is then always tried.
-      dlg_.uart.usbState = UsbState::Up;
-      dlg_.uart.chargerState = ChargerState::Ready;
+      dlg_.monitor.usbState = UsbState::Up;
+      dlg_.monitor.chargerState = ChargerState::Ready;
     }
     failureBoxes_ = 0;
     atTransfer_.reset();
@@ -97,7 +97,7 @@ class Run {
     ChargerState charger;
     friend bool operator==(const StateSnapshot&, const StateSnapshot&) = default;
   };
-  StateSnapshot States() const { return {dlg_.uart.usbState, dlg_.uart.chargerState}; }
+  StateSnapshot States() const { return {dlg_.monitor.usbState, dlg_.monitor.chargerState}; }
 
   int OnBox(std::u16string_view text) {
     if (IsFailureText(text)) {
@@ -127,27 +127,28 @@ class Run {
 
   void CheckAfterTick() {
     const UsbUart& u = dlg_.uart;
-    FUZZ_CHECK(u.usbState == UsbState::Down || u.usbState == UsbState::Up);
-    FUZZ_CHECK(u.chargerState >= ChargerState::Unknown && u.chargerState <= ChargerState::Ready);
-    FUZZ_CHECK(u.usbState == UsbState::Up || u.chargerState == ChargerState::Unknown);
+    const ConnectionMonitor& m = dlg_.monitor;
+    FUZZ_CHECK(m.usbState == UsbState::Down || m.usbState == UsbState::Up);
+    FUZZ_CHECK(m.chargerState >= ChargerState::Unknown && m.chargerState <= ChargerState::Ready);
+    FUZZ_CHECK(m.usbState == UsbState::Up || m.chargerState == ChargerState::Unknown);
     FUZZ_CHECK(u.portOpen == 0 || u.portOpen == 1);
     FUZZ_CHECK((u.portOpen == 1) == charger_.Holding());
     FUZZ_CHECK(u.baudRate == kFastBaud || u.baudRate == kSlowBaud);
     FUZZ_CHECK(u.failedPolls >= 0 && u.failedPolls <= 2);
-    FUZZ_CHECK(u.versionPending == 0 || u.chargerState == ChargerState::Ready);
+    FUZZ_CHECK(m.versionPending == 0 || m.chargerState == ChargerState::Ready);
 
     // The charger state follows the poll this tick made.
     switch (charger_.poll) {
       case PollSeen::None:
         break;
       case PollSeen::NotWritten:
-        FUZZ_CHECK(u.usbState == UsbState::Down && u.chargerState == ChargerState::Unknown && u.portOpen == 0);
+        FUZZ_CHECK(m.usbState == UsbState::Down && m.chargerState == ChargerState::Unknown && u.portOpen == 0);
         break;
       case PollSeen::Ready:
-        FUZZ_CHECK(u.chargerState == ChargerState::Ready);
+        FUZZ_CHECK(m.chargerState == ChargerState::Ready);
         break;
       case PollSeen::NotReady:
-        FUZZ_CHECK(u.chargerState == ChargerState::NotReady);
+        FUZZ_CHECK(m.chargerState == ChargerState::NotReady);
         break;
     }
     if (charger_.versionReply) {
@@ -156,8 +157,8 @@ class Run {
 
     // The lamps painted now show the states.
     dlg_.OnPaint();
-    FUZZ_CHECK(host_.LampLit(kUsbLamp) == (u.usbState == UsbState::Up));
-    FUZZ_CHECK(host_.LampLit(kChargerLamp) == (u.chargerState == ChargerState::Ready));
+    FUZZ_CHECK(host_.LampLit(kUsbLamp) == (m.usbState == UsbState::Up));
+    FUZZ_CHECK(host_.LampLit(kChargerLamp) == (m.chargerState == ChargerState::Ready));
   }
 
   void CheckUpdateEnding() {

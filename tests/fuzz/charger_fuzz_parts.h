@@ -19,9 +19,9 @@
 #include "fakes/fake_clock.h"
 #include "fuzz/fuzz_input.h"
 #include "link/serial_device.h"
-#include "protocol/update_texts.h"
+#include "core/update_texts.h"
 #include "support/recording_host.h"
-#include "ui/layout.h"
+#include "presenter/layout.h"
 
 namespace korvane::testing {
 

@@ -1,7 +1,7 @@
 // The update file reader and the block chain walk, fed arbitrary bytes.
 //
 // Each input is read twice: through a character source over memory (optionally failing
-// part-way, as a read error would) and as a real file through TextFileSource (the file
+// part-way, as a read error would) and as a real file through LoadUpdateFile (the file
 // lives in a memfd). Both results are compared with the model in update_file_model.h, so
 // a wrong byte, a wrong length or a file refused that should pass count as findings, not
 // only crashes. A decoded image's block chain is walked and checked, and BlockFits is
@@ -44,10 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same bytes as a file on disk, translated by the reader's text-mode rules.
   {
     memoryFile.Fill(file);
-    TextFileSource source(memoryFile.path());
-    FUZZ_CHECK(source.IsOpen());
-    const ImageReadResult got = ReadFirmwareImage(source, *image);
-    CheckImage(*image, got, Decode(TextMode(file), kNoFailure));
+    const UpdateFile loaded = LoadUpdateFile(memoryFile.path());
+    FUZZ_CHECK(loaded.readWhole && loaded.bytes == file);
+    const ImageReadResult got =
+        loaded.check.refusal == FileRefusal::TooLarge ? ImageReadResult::TooLarge : ImageReadResult::Ok;
+    CheckImage(*loaded.image, got, Decode(TextMode(file), kNoFailure));
   }
   return 0;
 }

@@ -2,7 +2,7 @@
 // repeated up to a length near twice the limit in characters, so that the pair that
 // fills the store, the one past it, a dropped odd character, line ends and Ctrl-Z all
 // fall near the boundary. Such a file is either decoded whole or refused whole, through
-// memory and through TextFileSource alike; the store is never written past its end.
+// memory and through LoadUpdateFile alike; the store is never written past its end.
 //
 // Input: flags (1 byte), a 16-bit length choice, a 16-bit failure position, then the
 // bytes to repeat.
@@ -40,10 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   {
     memoryFile.Fill(file);
-    TextFileSource source(memoryFile.path());
-    FUZZ_CHECK(source.IsOpen());
-    const ImageReadResult got = ReadFirmwareImage(source, *image);
-    CheckImage(*image, got, Decode(TextMode(file), kNoFailure));
+    const UpdateFile loaded = LoadUpdateFile(memoryFile.path());
+    FUZZ_CHECK(loaded.readWhole && loaded.bytes == file);
+    const ImageReadResult got =
+        loaded.check.refusal == FileRefusal::TooLarge ? ImageReadResult::TooLarge : ImageReadResult::Ok;
+    CheckImage(*loaded.image, got, Decode(TextMode(file), kNoFailure));
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // What the update file reader must make of a file, written out once more without
 // looking at the reader, and the checks the update file fuzz targets share: a character
 // source over memory that can fail part-way, the text-mode rules, the decoding, the
-// block chain, and a memory file for TextFileSource to open.
+// block chain, and a memory file for LoadUpdateFile to open.
 #pragma once
 
 #include <sys/mman.h>
@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_input.h"
 #include "image/block_chain.h"
 #include "image/firmware_image.h"
-#include "image/text_file_source.h"
+#include "image/update_file.h"
 
 namespace korvane::testing {
 
@@ -140,7 +140,7 @@ inline void CheckFitsAnywhere(const FirmwareImage& image, FuzzInput& input) {
   for (const std::int32_t offset : probes) FUZZ_CHECK(BlockFits(image, offset) == ModelFits(image, offset));
 }
 
-// The file TextFileSource opens: a memory file, rewritten for each input.
+// The file LoadUpdateFile opens: a memory file, rewritten for each input.
 class MemoryFile {
  public:
   MemoryFile() : fd_(::memfd_create("update-file", MFD_CLOEXEC)) {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fakes/call_log.h"
-#include "ui/dialog_host.h"
-#include "ui/layout.h"
+#include "presenter/dialog_host.h"
+#include "presenter/layout.h"
 #include "util/utf.h"
 
 namespace korvane::testing {

@@ -8,7 +8,7 @@
 #include "korvane_version.h"
 #include "link/win32/win32_inventory.h"
 #include "diagnosis/doctor_report.h"
-#include "ui/console/exit_codes.h"
+#include "shells/console/exit_codes.h"
 
 namespace korvane {
 

@@ -12,7 +12,12 @@ namespace korvane {
 // descriptor itself, so a path swapped between a check and the open cannot slip through.
 RawFile::RawFile(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) {
+    failure_ = errno == ENOENT || errno == ENOTDIR ? OpenFailure::NoSuchFile
+               : errno == EACCES || errno == EPERM ? OpenFailure::PermissionDenied
+                                                   : OpenFailure::Other;
+    return;
+  }
   struct stat info{};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);

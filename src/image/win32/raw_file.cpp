@@ -15,6 +15,10 @@ RawFile::RawFile(const std::filesystem::path& path) {
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    failure_ = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OpenFailure::NoSuchFile
+               : error == ERROR_ACCESS_DENIED ? OpenFailure::PermissionDenied
+                                              : OpenFailure::Other;
     // Only to name the refusal: nothing was opened, so nothing can block.
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

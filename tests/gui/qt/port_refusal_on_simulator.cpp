@@ -19,8 +19,8 @@
 #include "link/posix/posix_serial_device.h"
 #include "link/usb_uart.h"
 #include "support/sim_process.h"
-#include "ui/layout.h"
-#include "ui/qt/desktop_window.h"
+#include "presenter/layout.h"
+#include "shells/qt/desktop_window.h"
 
 namespace korvane::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
-#include "ui/qt/desktop_window.h"
+#include "shells/qt/desktop_window.h"
 
 namespace korvane::testing {
 

@@ -22,13 +22,14 @@
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
 #include "link/sleep_inhibitor.h"
-#include "history/file_fingerprint.h"
+#include "core/update_record.h"
+#include "image/update_file.h"
 #include "history/history_file.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "ui/layout.h"
-#include "ui/qt/command_line.h"
-#include "ui/qt/desktop_window.h"
+#include "presenter/layout.h"
+#include "shells/qt/command_line.h"
+#include "shells/qt/desktop_window.h"
 
 namespace korvane::testing {
 namespace {
@@ -228,7 +229,7 @@ TEST_F(UpdateOnSimulator, EveryUpdateLeavesItsRecordInTheHistory) {
 
   const std::vector<std::string> lines = ReadHistoryLines(history.Path());
   ASSERT_EQ(lines.size(), 2u);
-  const RecordedFile example = FingerprintFile(KORVANE_EXAMPLE_TP);
+  const RecordedFile example = RecordedFile::Of(LoadUpdateFile(KORVANE_EXAMPLE_TP));
   for (const char* outcome : {"succeeded", "declined"}) {
     const auto record = nlohmann::json::parse(lines[outcome[0] == 's' ? 0 : 1]);
     SCOPED_TRACE(record.dump());

@@ -7,7 +7,7 @@
 #include <QAccessibleActionInterface>
 
 #include "gui/qt/qt_window_fixture.h"
-#include "ui/layout.h"
+#include "presenter/layout.h"
 
 namespace korvane::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "gui/qt/qt_window_fixture.h"
-#include "ui/layout.h"
+#include "presenter/layout.h"
 
 namespace korvane::testing {
 namespace {

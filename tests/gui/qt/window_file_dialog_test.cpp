@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "gui/qt/qt_window_fixture.h"
-#include "ui/layout.h"
+#include "presenter/layout.h"
 
 namespace korvane::testing {
 namespace {

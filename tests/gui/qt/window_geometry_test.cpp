@@ -2,7 +2,7 @@
 #include <QGroupBox>
 
 #include "gui/qt/qt_window_fixture.h"
-#include "ui/layout.h"
+#include "presenter/layout.h"
 
 namespace korvane::testing {
 namespace {

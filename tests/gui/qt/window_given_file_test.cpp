@@ -9,8 +9,8 @@
 #include <QUrl>
 
 #include "gui/qt/qt_window_fixture.h"
-#include "ui/layout.h"
-#include "ui/qt/command_line.h"
+#include "presenter/layout.h"
+#include "shells/qt/command_line.h"
 
 namespace korvane::testing {
 namespace {

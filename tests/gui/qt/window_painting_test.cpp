@@ -3,7 +3,7 @@
 #include <QEvent>
 
 #include "gui/qt/qt_window_fixture.h"
-#include "ui/layout.h"
+#include "presenter/layout.h"
 
 namespace korvane::testing {
 namespace {
@@ -40,8 +40,8 @@ TEST_F(QtWindowTest, LampsAndPromptFollowTheStates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.usb << "/" << c.charger);
-    Dlg().uart.usbState = static_cast<UsbState>(c.usb);
-    Dlg().uart.chargerState = static_cast<ChargerState>(c.charger);
+    Dlg().monitor.usbState = static_cast<UsbState>(c.usb);
+    Dlg().monitor.chargerState = static_cast<ChargerState>(c.charger);
     const QImage shown = Screen();
     EXPECT_EQ(QColor(shown.pixel(kUsbLampCentre)), c.usbLamp);
     EXPECT_EQ(QColor(shown.pixel(kChargerLampCentre)), c.chargerLamp);
@@ -61,8 +61,8 @@ TEST_F(QtWindowTest, TheFirstPaintReplacesTheTemplateText) {
 
 TEST_F(QtWindowTest, InvalidatingTheIndicatorAreaRepaintsTheLamps) {
   Screen();
-  Dlg().uart.usbState = UsbState::Up;
-  Dlg().uart.chargerState = ChargerState::Ready;
+  Dlg().monitor.usbState = UsbState::Up;
+  Dlg().monitor.chargerState = ChargerState::Ready;
   Host().InvalidateRect(Dlg().indicatorArea, false);
   EXPECT_TRUE(QTest::qWaitFor([&] { return Widget().Controls().Lamp(kChargerLamp) == LampPicture::Lit; }, 2000));
   EXPECT_EQ(Widget().Controls().Lamp(kUsbLamp), LampPicture::Lit);
@@ -114,8 +114,8 @@ TEST_F(QtWindowTest, TextsAreWhiteOnBlack) {
 TEST_F(QtWindowTest, PicturesAreLoadedOnceHoweverOftenTheWindowPaints) {
   const int loaded = Widget().Pictures().LoadCount();
   for (int i = 0; i < 1000; ++i) {
-    Dlg().uart.usbState = (i % 2 == 1) ? UsbState::Up : UsbState::Down;
-    Dlg().uart.chargerState = (i % 3 == 0) ? ChargerState::Ready : ChargerState::Unknown;
+    Dlg().monitor.usbState = (i % 2 == 1) ? UsbState::Up : UsbState::Down;
+    Dlg().monitor.chargerState = (i % 3 == 0) ? ChargerState::Ready : ChargerState::Unknown;
     Widget().repaint();
   }
   EXPECT_EQ(Widget().Pictures().LoadCount(), loaded);
@@ -125,8 +125,8 @@ TEST_F(QtWindowTest, APaintDoesNotCauseFurtherPaints) {
   PaintCounter counter;
   Widget().installEventFilter(&counter);
   // The state in which one paint writes the message line twice with different texts.
-  Dlg().uart.usbState = UsbState::Down;
-  Dlg().uart.chargerState = ChargerState::Ready;
+  Dlg().monitor.usbState = UsbState::Down;
+  Dlg().monitor.chargerState = ChargerState::Ready;
   Widget().update();
   QTest::qWait(200);
   const int afterChange = counter.paints;

@@ -1,8 +1,8 @@
 // Real mouse events on the window: the two hot areas with their strict edges, clicks that
 // are no clicks of ours, the hand cursor and the file choice.
 #include "gui/qt/qt_window_fixture.h"
-#include "ui/layout.h"
-#include "ui/qt/key_flags.h"
+#include "presenter/layout.h"
+#include "shells/qt/key_flags.h"
 
 namespace korvane::testing {
 namespace {

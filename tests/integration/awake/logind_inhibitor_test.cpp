@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "logind_locks.h"
-#include "protocol/update_texts.h"
+#include "core/update_texts.h"
 #include "sweep_checks.h"
 #include "util/utf.h"
 

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "No ready charger within 1 s: the charger's USB bridge was not found",
                    "Run `korvane-update doctor`"}},
         AloneCase{"MissingFile", {"flash", "@dir/nosuch.tp", "--yes"}, 4,
-                  {"nosuch.tp: the update file cannot be opened"}},
+                  {"nosuch.tp: there is no such file"}},
         AloneCase{"NotAnUpdateFile", {"flash", "@dir/notes.md", "--yes"}, 4,
                   {"notes.md is not an update file: line 1, column 1 has '#'"}},
         AloneCase{"ForeignCharacterOnLine2", {"flash", "@dir/second-line.tp", "--yes", "--all"}, 4,

@@ -24,11 +24,11 @@
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
 #include "image/firmware_image.h"
-#include "image/text_file_source.h"
-#include "protocol/update_texts.h"
+#include "image/update_file.h"
+#include "core/update_texts.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
-#include "ui/korvane_charger_dlg.h"
+#include "presenter/korvane_charger_dlg.h"
 #include "util/utf.h"
 
 namespace korvane::testing {
@@ -83,10 +83,7 @@ class UpdateFileKinds : public ::testing::Test {
 
 // The reader refuses the path: it does not open, or what it reads is not an image.
 int ReadAsUpdateFile(const std::filesystem::path& path) {
-  TextFileSource source(path);
-  if (!source.IsOpen()) return kRefused;
-  auto image = std::make_unique<FirmwareImage>();
-  return ReadFirmwareImage(source, *image) == ImageReadResult::Ok ? kAccepted : kRefused;
+  return LoadUpdateFile(path).check.Accepted() ? kAccepted : kRefused;
 }
 
 TEST_F(UpdateFileKinds, NoPlainFileIsEverReadAsAnImage) {
@@ -112,8 +109,8 @@ TEST_F(UpdateFileKinds, WindowRefusesAFifoBeforeAnythingIsSent) {
     device.isOpen = true;
     dlg.uart.portHandle = FakeSerialDevice::kHandle;
     dlg.uart.portOpen = 1;
-    dlg.uart.usbState = UsbState::Up;
-    dlg.uart.chargerState = ChargerState::Ready;
+    dlg.monitor.usbState = UsbState::Up;
+    dlg.monitor.chargerState = ChargerState::Ready;
     dlg.SetUiMode(UiMode::Busy);
     const UpdateOutcome outcome = dlg.RunFirmwareUpdate(FromUtf8(fifo_.string()));
     const bool sound = outcome == UpdateOutcome::FileError && host.boxes.size() == 1 &&

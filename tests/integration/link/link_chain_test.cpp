@@ -67,7 +67,6 @@ TEST_F(LinkChainTest, ConnectOpensTheSimulatedBridgeAt8N1AndTalks) {
 TEST_F(LinkChainTest, SilentChargerMakesTheLinkReopenAtTheOtherSpeed) {
   rig.uart.Connect();
   ASSERT_EQ(rig.uart.portOpen, 1);
-  rig.uart.chargerState = ChargerState::NotReady;
   for (int i = 0; i < 3; ++i) rig.uart.AdvanceBaudCycle(false);
   EXPECT_EQ(rig.uart.portOpen, 0);
   rig.uart.Connect();

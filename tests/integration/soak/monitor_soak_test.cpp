@@ -16,7 +16,7 @@
 
 #include "restless_charger.h"
 #include "support/recording_host.h"
-#include "ui/korvane_charger_dlg.h"
+#include "presenter/korvane_charger_dlg.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's own count of live heap bytes (its header is not always
@@ -113,19 +113,20 @@ TEST(MonitorSoak, TenThousandTicksAgainstARestlessCharger) {
     dlg.OnTimer(kMonitorTimerId);
 
     const UsbUart& u = dlg.uart;
+    const ConnectionMonitor& m = dlg.monitor;
     switch (charger.lastPoll) {
       case RestlessCharger::Poll::NotWritten:
         ++lostLinks;
-        if (u.usbState != UsbState::Down || u.chargerState != ChargerState::Unknown || u.portOpen != 0) {
+        if (m.usbState != UsbState::Down || m.chargerState != ChargerState::Unknown || u.portOpen != 0) {
           faults.Add(tick, "a poll that could not be written left the link up");
         }
         break;
       case RestlessCharger::Poll::Ready:
         ++readyPolls;
-        if (u.chargerState != ChargerState::Ready) faults.Add(tick, "a ready reply left the charger not ready");
+        if (m.chargerState != ChargerState::Ready) faults.Add(tick, "a ready reply left the charger not ready");
         break;
       case RestlessCharger::Poll::NotReady:
-        if (u.chargerState != ChargerState::NotReady) faults.Add(tick, "no ready reply, yet the charger counts as ready");
+        if (m.chargerState != ChargerState::NotReady) faults.Add(tick, "no ready reply, yet the charger counts as ready");
         break;
       case RestlessCharger::Poll::None:
         break;
@@ -139,7 +140,7 @@ TEST(MonitorSoak, TenThousandTicksAgainstARestlessCharger) {
     }
 
     dlg.OnPaint();
-    if (host.LampLit(kUsbLamp) != (u.usbState == UsbState::Up) || host.LampLit(kChargerLamp) != (u.chargerState == ChargerState::Ready)) {
+    if (host.LampLit(kUsbLamp) != (m.usbState == UsbState::Up) || host.LampLit(kChargerLamp) != (m.chargerState == ChargerState::Ready)) {
       faults.Add(tick, "the lamps do not show the states");
     }
   }

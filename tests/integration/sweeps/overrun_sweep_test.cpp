@@ -5,7 +5,7 @@
 // charger hears nothing of an update.
 #include <string>
 
-#include "protocol/update_texts.h"
+#include "core/update_texts.h"
 #include "sweep_checks.h"
 #include "util/utf.h"
 
@@ -54,10 +54,12 @@ TEST_P(OverrunSweep, IsRefusedBeforeAnythingIsSent) {
 
   EXPECT_EQ(ending.outcome, UpdateOutcome::FileError);
   EXPECT_EQ(ending.boxes, (std::vector<std::string>{ToUtf8(kReadFileError)}));
-  EXPECT_EQ(rig->dlg->lastFileCheck.brokenAt, static_cast<std::int32_t>(c.goodBlocks * kBlockBytes));
+  ASSERT_TRUE(rig->dlg->LastUpdateEnding());
+  EXPECT_EQ(rig->dlg->LastUpdateEnding()->reason, EndReason::FileChainBroken);
+  EXPECT_EQ(rig->dlg->LastUpdateEnding()->offset, static_cast<std::int32_t>(c.goodBlocks * kBlockBytes));
   ExpectSoundEnding(ending, std::chrono::milliseconds(2000));
   EXPECT_EQ(rig->line->blocksWritten(), 0);
-  EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Ready);
+  EXPECT_EQ(rig->dlg->monitor.chargerState, ChargerState::Ready);
   EXPECT_EQ(rig->SimLog().find("handshake"), std::string::npos) << rig->SimLog();
   ExpectRecordedPrefix(0);
 }

@@ -5,7 +5,7 @@
 // the link and charger states and the version text are as they should be afterwards.
 #include <string>
 
-#include "protocol/update_texts.h"
+#include "core/update_texts.h"
 #include "sweep_checks.h"
 #include "util/utf.h"
 
@@ -30,8 +30,8 @@ class ReplySweep : public SweepTest {
  protected:
   // An update's ending changes neither the link's nor the charger's state.
   void ExpectStatesAsBefore() {
-    EXPECT_EQ(rig->dlg->uart.usbState, UsbState::Up);
-    EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Ready);
+    EXPECT_EQ(rig->dlg->monitor.usbState, UsbState::Up);
+    EXPECT_EQ(rig->dlg->monitor.chargerState, ChargerState::Ready);
     EXPECT_EQ(rig->dlg->uart.portOpen, 1);
     EXPECT_EQ(rig->host.Text(kVersionText), u"V 1.05-C");
     ExpectLampsShowStates();
@@ -47,16 +47,16 @@ TEST_P(SpoiledPoll, ChargerNotReadyThenTheSpeedCycles) {
   Start({}, ChainImage(kBlocks, kContent));
   rig->line->SpoilReply({Exchange::Poll, 0}, GetParam());
   rig->Tick();  // opens the port and lights the USB lamp
-  ASSERT_EQ(rig->dlg->uart.usbState, UsbState::Up);
+  ASSERT_EQ(rig->dlg->monitor.usbState, UsbState::Up);
   for (int i = 1; i <= 3; ++i) {
     rig->Tick();
-    EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::NotReady) << "tick " << i;
-    EXPECT_EQ(rig->dlg->uart.versionPending, 0);
+    EXPECT_EQ(rig->dlg->monitor.chargerState, ChargerState::NotReady) << "tick " << i;
+    EXPECT_EQ(rig->dlg->monitor.versionPending, 0);
     ExpectLampsShowStates();
   }
   EXPECT_EQ(rig->dlg->uart.portOpen, 0);
   EXPECT_EQ(rig->dlg->uart.baudRate, kSlowBaud);
-  EXPECT_EQ(rig->dlg->uart.usbState, UsbState::Up);  // the lamp stays lit through the switch
+  EXPECT_EQ(rig->dlg->monitor.usbState, UsbState::Up);  // the lamp stays lit through the switch
   EXPECT_EQ(rig->line->closes, 1);
 
   rig->line->StopSpoiling();
@@ -77,8 +77,8 @@ TEST_P(SpoiledVersion, EndsAsItsTextSays) {
   Start({}, ChainImage(kBlocks, kContent));
   rig->line->SpoilReply({Exchange::Version, 0}, GetParam());
   for (int i = 0; i < 5; ++i) rig->Tick();  // open, poll, version, then two polls
-  EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Ready);
-  EXPECT_EQ(rig->dlg->uart.versionPending, 0);
+  EXPECT_EQ(rig->dlg->monitor.chargerState, ChargerState::Ready);
+  EXPECT_EQ(rig->dlg->monitor.versionPending, 0);
   if (GetParam() == Spoil::Garbage) {
     EXPECT_EQ(rig->host.Text(kVersionText), u"V 0.00-A");
     EXPECT_TRUE(rig->host.boxes.empty());
@@ -181,7 +181,7 @@ TEST_F(ReplySweep, GarbagePollsKeepTheChargerLampDark) {
   for (int i = 0; i < 8; ++i) {
     rig->Tick();
     ExpectLampsShowStates();
-    EXPECT_NE(rig->dlg->uart.chargerState, ChargerState::Ready);
+    EXPECT_NE(rig->dlg->monitor.chargerState, ChargerState::Ready);
   }
   EXPECT_TRUE(rig->host.boxes.empty());
   EXPECT_GE(rig->line->closes, 2);  // the speed went round and back
@@ -192,7 +192,7 @@ TEST_F(ReplySweep, ShortVersionReplyShowsItsBoxOnce) {
   for (int i = 0; i < 6; ++i) rig->Tick();
   EXPECT_EQ(rig->host.BoxTexts(), std::vector<std::string>{ToUtf8(kVersionNoAck)});
   EXPECT_EQ(rig->host.Text(kVersionText), u"");
-  EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Ready);
+  EXPECT_EQ(rig->dlg->monitor.chargerState, ChargerState::Ready);
   ExpectLampsShowStates();
 }
 

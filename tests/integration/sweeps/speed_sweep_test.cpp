@@ -3,7 +3,7 @@
 // window is connected is lost, then found again once the cycle reaches its speed.
 #include <string>
 
-#include "protocol/update_texts.h"
+#include "core/update_texts.h"
 #include "sweep_checks.h"
 #include "util/utf.h"
 
@@ -43,8 +43,8 @@ TEST_F(SpeedSweep, ChargerBackAtTheOtherSpeedIsFoundAgain) {
   ASSERT_TRUE(rig->Unplug());
 
   rig->Tick();  // the poll cannot be written: the link is lost
-  EXPECT_EQ(rig->dlg->uart.usbState, UsbState::Down);
-  EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Unknown);
+  EXPECT_EQ(rig->dlg->monitor.usbState, UsbState::Down);
+  EXPECT_EQ(rig->dlg->monitor.chargerState, ChargerState::Unknown);
   EXPECT_EQ(rig->dlg->uart.portOpen, 0);
   EXPECT_EQ(rig->line->closes, rig->line->opens);
   ExpectLampsShowStates();

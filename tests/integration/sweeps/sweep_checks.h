@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/update_texts.h"
+#include "core/update_texts.h"
 #include "sweep_rig.h"
 #include "util/utf.h"
 
@@ -61,8 +61,8 @@ class SweepTest : public ::testing::Test {
   // Painting now shows the link's states on the lamps.
   void ExpectLampsShowStates() {
     rig->dlg->OnPaint();
-    EXPECT_EQ(rig->host.LampLit(kUsbLamp), rig->dlg->uart.usbState == UsbState::Up);
-    EXPECT_EQ(rig->host.LampLit(kChargerLamp), rig->dlg->uart.chargerState == ChargerState::Ready);
+    EXPECT_EQ(rig->host.LampLit(kUsbLamp), rig->dlg->monitor.usbState == UsbState::Up);
+    EXPECT_EQ(rig->host.LampLit(kChargerLamp), rig->dlg->monitor.chargerState == ChargerState::Ready);
   }
 
   // The simulator accepted exactly the first `bytes` bytes of the image, whole blocks.

@@ -95,7 +95,7 @@ void SweepRig::Tick() { dlg->OnTimer(kMonitorTimerId); }
 bool SweepRig::TickUntilReady(int maxTicks) {
   for (int i = 0; i < maxTicks; ++i) {
     Tick();
-    if (dlg->uart.chargerState == ChargerState::Ready && dlg->uart.versionPending == 0 && !host.Text(kVersionText).empty()) {
+    if (dlg->monitor.chargerState == ChargerState::Ready && dlg->monitor.versionPending == 0 && !host.Text(kVersionText).empty()) {
       return true;
     }
   }

@@ -26,7 +26,7 @@
 #include "support/recording_host.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "ui/korvane_charger_dlg.h"
+#include "presenter/korvane_charger_dlg.h"
 #include "watched_line.h"
 
 namespace korvane::testing {

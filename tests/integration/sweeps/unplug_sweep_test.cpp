@@ -6,7 +6,7 @@
 // the next tick finds the link gone and releases the port once.
 #include <string>
 
-#include "protocol/update_texts.h"
+#include "core/update_texts.h"
 #include "sweep_checks.h"
 #include "util/utf.h"
 
@@ -23,8 +23,8 @@ class UnplugSweep : public SweepTest {
   // released, and it was released once for every time it was opened.
   void ExpectLinkLostOnNextTick() {
     rig->Tick();
-    EXPECT_EQ(rig->dlg->uart.usbState, UsbState::Down);
-    EXPECT_EQ(rig->dlg->uart.chargerState, ChargerState::Unknown);
+    EXPECT_EQ(rig->dlg->monitor.usbState, UsbState::Down);
+    EXPECT_EQ(rig->dlg->monitor.chargerState, ChargerState::Unknown);
     EXPECT_EQ(rig->dlg->uart.portOpen, 0);
     EXPECT_EQ(rig->line->closes, rig->line->opens);
     ExpectLampsShowStates();

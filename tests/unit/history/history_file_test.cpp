@@ -1,5 +1,5 @@
 // The history file: records as stored, bounded by rotation, and a history that cannot be
-// written; the file's fingerprint and the digest given on a command line.
+// written.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "history/file_fingerprint.h"
 #include "history/history_file.h"
 #include "history/history_platform.h"
 #include "history/record_json.h"
@@ -31,7 +30,7 @@ UpdateRecord Record(int number, const UpdateEnding& ending = {UpdateOutcome::Suc
   record.context.program = "korvane-update";
   record.context.programVersion = "1.2.0";
   record.context.port = "COM3";
-  record.context.file = RecordedFile{"update-" + std::to_string(number) + ".tp", 1055, std::string(64, 'c')};
+  record.file = RecordedFile{"update-" + std::to_string(number) + ".tp", 1055, std::string(64, 'c')};
   record.firmwareBefore = "V 1.05-C";
   record.ending = ending;
   return record;
@@ -118,46 +117,6 @@ TEST(HistoryFileTest, ReadingSkipsALineCutShort) {
   const std::filesystem::path file = dir.Write("history.jsonl", "{\"outcome\":\"succeeded\"}\n{\"outc");
   EXPECT_EQ(ReadHistoryLines(file), std::vector<std::string>{"{\"outcome\":\"succeeded\"}"});
   EXPECT_TRUE(ReadHistoryLines(dir / "absent.jsonl").empty());
-}
-
-TEST(Sha256Test, KnownDigestsFedWholeOrInPieces) {
-  const std::string twoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-  const auto bytes = [](const std::string& text) {
-    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  };
-  Sha256 empty;
-  EXPECT_EQ(empty.FinishHex(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  Sha256 whole;
-  whole.Update(bytes("abc"));
-  EXPECT_EQ(whole.FinishHex(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  Sha256 pieces;
-  pieces.Update(bytes(twoBlocks.substr(0, 5)));
-  pieces.Update(bytes(twoBlocks.substr(5)));
-  EXPECT_EQ(pieces.FinishHex(), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-}
-
-TEST(FingerprintTest, NamesTheFileAndDigestsItOnlyWhenReadWhole) {
-  TempDir dir;
-  const RecordedFile read = FingerprintFile(dir.Write("update.tp", "abc"));
-  EXPECT_EQ(read.name, "update.tp");
-  EXPECT_EQ(read.size, 3);
-  EXPECT_EQ(read.sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  for (const std::filesystem::path& unreadable : {dir / "absent.tp", dir.Folder("folder.tp")}) {
-    const RecordedFile file = FingerprintFile(unreadable);
-    EXPECT_EQ(file.name, unreadable.filename().string());
-    EXPECT_FALSE(file.size.has_value());
-    EXPECT_EQ(file.sha256, "");
-  }
-}
-
-TEST(FingerprintTest, DigestsGivenOnTheCommandLine) {
-  const std::string lower(64, 'a');
-  EXPECT_EQ(ParseSha256(std::string(64, 'A')), lower);
-  EXPECT_EQ(ParseSha256(std::string(32, '0') + std::string(32, 'f')), std::string(32, '0') + std::string(32, 'f'));
-  for (const std::string& bad : {std::string(63, 'a'), std::string(65, 'a'), std::string(63, 'a') + "g",
-                                std::string(63, 'a') + " ", std::string()}) {
-    EXPECT_EQ(ParseSha256(bad), std::nullopt) << bad;
-  }
 }
 
 }  // namespace

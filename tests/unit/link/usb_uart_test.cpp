@@ -346,28 +346,25 @@ TEST_F(UsbUartTest, NothingReachesTheDeviceWithoutAHeldPort) {
 
 TEST_F(UsbUartTest, SpeedAlternatesAfterThreeSilentCyclesInARow) {
   struct Step {
-    ChargerState chargerState;
+    bool chargerReady;
     std::int32_t failedPolls;
     std::int32_t baudRate;
     std::int32_t portOpen;
   };
   const Step steps[] = {
-      {ChargerState::NotReady, 1, kFastBaud, 1}, {ChargerState::NotReady, 2, kFastBaud, 1},
-      {ChargerState::Ready, 0, kFastBaud, 1},  // a ready charger starts the count again
-      {ChargerState::NotReady, 1, kFastBaud, 1}, {ChargerState::Unknown, 2, kFastBaud, 1},
-      {ChargerState::NotReady, 0, kSlowBaud, 0},  // third in a row: released, slower
-      {ChargerState::NotReady, 1, kSlowBaud, 0}, {ChargerState::NotReady, 2, kSlowBaud, 0},
-      {ChargerState::NotReady, 0, kFastBaud, 0},  // switches back with no port held
+      {false, 1, kFastBaud, 1}, {false, 2, kFastBaud, 1},
+      {true, 0, kFastBaud, 1},  // a ready charger starts the count again
+      {false, 1, kFastBaud, 1}, {false, 2, kFastBaud, 1},
+      {false, 0, kSlowBaud, 0},  // third in a row: released, slower
+      {false, 1, kSlowBaud, 0}, {false, 2, kSlowBaud, 0},
+      {false, 0, kFastBaud, 0},  // switches back with no port held
   };
   ConnectQuietly();
-  uart.usbState = UsbState::Up;
   for (std::size_t i = 0; i < std::size(steps); ++i) {
-    uart.chargerState = steps[i].chargerState;
-    uart.AdvanceBaudCycle(uart.chargerState == ChargerState::Ready);
+    uart.AdvanceBaudCycle(steps[i].chargerReady);
     EXPECT_EQ(uart.failedPolls, steps[i].failedPolls) << "step " << i;
     EXPECT_EQ(uart.baudRate, steps[i].baudRate) << "step " << i;
     EXPECT_EQ(uart.portOpen, steps[i].portOpen) << "step " << i;
-    EXPECT_EQ(uart.usbState, UsbState::Up) << "step " << i;
   }
   EXPECT_EQ(device.closes, 1);
   EXPECT_EQ(log.calls, Calls{"close"});
@@ -375,7 +372,6 @@ TEST_F(UsbUartTest, SpeedAlternatesAfterThreeSilentCyclesInARow) {
 
 TEST_F(UsbUartTest, NewSpeedTakesEffectAtTheNextOpen) {
   ConnectQuietly();
-  uart.chargerState = ChargerState::NotReady;
   for (int i = 0; i < 3; ++i) uart.AdvanceBaudCycle(false);
   uart.Connect();
   EXPECT_TRUE(log.Contains("set-settings 1200"));
@@ -384,16 +380,12 @@ TEST_F(UsbUartTest, NewSpeedTakesEffectAtTheNextOpen) {
 
 TEST_F(UsbUartTest, CloseReleasesOnceAndKeepsTheOtherFields) {
   ConnectQuietly();
-  uart.usbState = UsbState::Up;
-  uart.chargerState = ChargerState::Ready;
   uart.Close();
   uart.Close();
   EXPECT_EQ(device.closes, 1);
   EXPECT_EQ(log.calls, Calls{"close"});
   EXPECT_EQ(uart.portOpen, 0);
   EXPECT_EQ(uart.portHandle, FakeSerialDevice::kHandle);
-  EXPECT_EQ(uart.usbState, UsbState::Up);
-  EXPECT_EQ(uart.chargerState, ChargerState::Ready);
   EXPECT_EQ(uart.baudRate, kFastBaud);
 }
 

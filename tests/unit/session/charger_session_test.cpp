@@ -1,6 +1,6 @@
 // One charger's session on the fake clock and a played charger: what it waits for, what
 // it tells, and the typed ending of each job.
-#include "ui/session/charger_session.h"
+#include "session/charger_session.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "unit/ui/window_fixture.h"
+#include "fakes/call_log.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_inventory.h"
+#include "fakes/played_charger.h"
+#include "util/utf.h"
 #include "image/update_file.h"
-#include "protocol/update_texts.h"
+#include "core/update_texts.h"
 
 namespace korvane::testing {
 namespace {
@@ -19,14 +23,14 @@ namespace {
 class RecordingObserver final : public SessionObserver {
  public:
   void Ready() override { events.push_back("ready"); }
-  void Version(std::u16string_view text) override { events.push_back("version " + ToUtf8(text)); }
-  void Progress(const UpdateProgress& p, std::uint32_t) override { acknowledged.push_back(p.acknowledgedBytes); }
-  void Message(std::u16string_view text, bool box, const UpdateProgress&) override {
-    if (box) events.push_back("box " + ToUtf8(text));
+  void Version(const FirmwareVersion& version) override { events.push_back("version " + version.Text()); }
+  void VersionQueryFailed(VersionQueryFailure failure) override {
+    events.push_back("box " + ToUtf8(VersionQueryText(failure)));
   }
-  bool Confirm(std::u16string_view) override {
+  void BlockAccepted(const TransferProgress& now) override { acknowledged.push_back(now.acknowledgedBytes); }
+  InstallAnswer ConfirmInstall(const UpdateFile&) override {
     events.push_back("confirm");
-    return answer;
+    return answer ? InstallAnswer::Install : InstallAnswer::Decline;
   }
   void Result(const UpdateEnding& ending) override { results.push_back(ending); }
 
@@ -41,12 +45,7 @@ class ChargerSessionTest : public ::testing::Test {
   ChargerSessionTest() { inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3"); }
 
   // Two blocks: 1 byte and 2 bytes.
-  const FirmwareImage& Image() {
-    image->data[0] = 0x00; image->data[1] = 0x01; image->data[2] = 0xAA;
-    image->data[3] = 0x00; image->data[4] = 0x02; image->data[5] = 0xBB; image->data[6] = 0xCC;
-    image->length = 7;
-    return *image;
-  }
+  const UpdateFile& File() { return file; }
 
   CallLog log;
   FakeClock clock{&log};
@@ -54,7 +53,8 @@ class ChargerSessionTest : public ::testing::Test {
   FakeInventory inventory;
   PlayedCharger charger;
   RecordingObserver observer;
-  std::unique_ptr<FirmwareImage> image = std::make_unique<FirmwareImage>();
+  const std::string digits = "0001AA0002BBCC";
+  UpdateFile file = UpdateFileFromBytes("update.tp", {digits.begin(), digits.end()});
 };
 
 TEST_F(ChargerSessionTest, EachJobEndsWithItsReason) {
@@ -88,7 +88,7 @@ TEST_F(ChargerSessionTest, EachJobEndsWithItsReason) {
     ChargerSession session(seen, line, clock, inventory);
     const std::uint32_t start = clock.now;
 
-    EXPECT_EQ(session.Flash(Image(), 3000), c.ending);
+    EXPECT_EQ(session.Flash(File(), 3000), c.ending);
     ASSERT_EQ(seen.results.size(), 1u);
     EXPECT_EQ(seen.results[0], c.ending);
     if (!c.present) {
@@ -113,7 +113,8 @@ TEST_F(ChargerSessionTest, ReadsTheVersionOrSaysWhyNot) {
   {
     ChargerSession session(observer, device, clock, inventory);
     EXPECT_EQ(session.ReadVersion(1000), (UpdateEnding{UpdateOutcome::Succeeded, EndReason::None}));
-    EXPECT_EQ(session.Window().ShownVersion(), u"V 1.05-C");
+    ASSERT_TRUE(session.Monitor().Version());
+    EXPECT_EQ(session.Monitor().Version()->Text(), "V 1.05-C");
   }
   FakeSerialDevice shortReply{clock};
   PlayedCharger played = charger;

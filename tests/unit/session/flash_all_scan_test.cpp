@@ -1,5 +1,5 @@
 // flash --all's scan: which chargers it takes, and when it stops looking.
-#include "ui/session/flash_all.h"
+#include "session/flash_all.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/session/charger_session.h"
-#include "ui/session/interrupt_rule.h"
-#include "unit/ui/window_fixture.h"
+#include "session/charger_session.h"
+#include "session/interrupt_rule.h"
+#include "fakes/call_log.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_inventory.h"
+#include "fakes/played_charger.h"
+#include "util/utf.h"
 
 namespace korvane::testing {
 namespace {
@@ -26,12 +30,12 @@ class InterruptingObserver final : public SessionObserver {
                      (s.portOpened ? "yes" : "no"));
   }
   void Ready() override { events.push_back("ready"); }
-  void Interrupted(InterruptNotice notice, const UpdateProgress& now) override {
+  void Interrupted(InterruptNotice notice, const TransferProgress& now) override {
     notices.push_back(notice);
     noticeBytes.push_back(now.acknowledgedBytes);
   }
-  void Progress(const UpdateProgress& p, std::uint32_t) override {
-    if (p.phase != UpdatePhase::Transferring || p.acknowledgedBytes == lastBytes_) return;
+  void BlockStarting(const TransferProgress& p) override {
+    if (p.acknowledgedBytes == lastBytes_) return;
     lastBytes_ = p.acknowledgedBytes;
     for (const auto& [bytes, stops, hangups] : at) {
       if (bytes != p.acknowledgedBytes) continue;
@@ -39,9 +43,9 @@ class InterruptingObserver final : public SessionObserver {
       counts_.hangups += hangups;
     }
   }
-  bool Confirm(std::u16string_view) override {
+  InstallAnswer ConfirmInstall(const UpdateFile&) override {
     counts_.stops += stopsAtQuestion;
-    return stopsAtQuestion == 0;
+    return stopsAtQuestion == 0 ? InstallAnswer::Install : InstallAnswer::Decline;
   }
   void Result(const UpdateEnding& ending) override { results.push_back(ending); }
 
@@ -67,18 +71,14 @@ class SessionInterruptTest : public ::testing::Test {
   SessionInterruptTest() { inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3"); }
 
   // Three blocks of 1, 2 and 1 bytes: 3, 4 and 3 bytes with their lengths.
-  const FirmwareImage& Image() {
-    const std::uint8_t bytes[] = {0x00, 0x01, 0xAA, 0x00, 0x02, 0xBB, 0xCC, 0x00, 0x01, 0xDD};
-    std::copy(std::begin(bytes), std::end(bytes), image->data.begin());
-    image->length = sizeof bytes;
-    return *image;
-  }
+  const UpdateFile& File() { return file; }
 
   CallLog log;
   FakeClock clock{&log};
   FakeInventory inventory;
   PlayedCharger charger;
-  std::unique_ptr<FirmwareImage> image = std::make_unique<FirmwareImage>();
+  const std::string digits = "0001AA0002BBCC0001DD";
+  UpdateFile file = UpdateFileFromBytes("update.tp", {digits.begin(), digits.end()});
 };
 
 TEST_F(SessionInterruptTest, StopsAtOnceBeforeTheTransferAndOnlyWhenAskedTwiceDuringIt) {
@@ -135,7 +135,7 @@ TEST_F(SessionInterruptTest, StopsAtOnceBeforeTheTransferAndOnlyWhenAskedTwiceDu
     session.WatchInterrupts(counts);
     const std::uint32_t start = clock.now;
 
-    EXPECT_EQ(session.Flash(Image(), 30000), c.ending);
+    EXPECT_EQ(session.Flash(File(), 30000), c.ending);
     ASSERT_EQ(seen.results.size(), 1u);
     EXPECT_EQ(seen.results[0], c.ending);
     EXPECT_EQ(seen.notices, c.notices);
@@ -146,8 +146,6 @@ TEST_F(SessionInterruptTest, StopsAtOnceBeforeTheTransferAndOnlyWhenAskedTwiceDu
     if (!c.present) {
       EXPECT_LT(clock.now - start, 1000u);
     }
-    // The window's monitor runs again on every way out, as after any ending.
-    EXPECT_EQ(session.Window().Mode(), UiMode::SelectFile);
   }
 }
 

@@ -1,6 +1,6 @@
 // The station's rules tick by tick, without threads or clocks: when a charger is
 // updated, when it is left alone, and what interrupts mean.
-#include "ui/session/station_rules.h"
+#include "session/station_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_inventory.h"
 #include "link/win32/win32_serial_device.h"
-#include "protocol/update_texts.h"
+#include "core/update_texts.h"
 #include "registry_tree.h"
 #include "support/recording_host.h"
-#include "ui/korvane_charger_dlg.h"
+#include "presenter/korvane_charger_dlg.h"
 
 namespace korvane::testing {
 namespace {
@@ -73,8 +73,8 @@ class ChargerUpdateOnWine : public ::testing::Test {
   bool TickUntilVersionShown() {
     for (int tick = 0; tick < 20; ++tick) {
       dlg.OnTimer(1);
-      if (!host.texts[kVersionText].empty() && dlg.uart.versionPending == 0 &&
-          dlg.uart.chargerState == ChargerState::Ready) {
+      if (!host.texts[kVersionText].empty() && dlg.monitor.versionPending == 0 &&
+          dlg.monitor.chargerState == ChargerState::Ready) {
         return true;
       }
       clock.Sleep(100);
@@ -94,7 +94,7 @@ class ChargerUpdateOnWine : public ::testing::Test {
 
 TEST_F(ChargerUpdateOnWine, TheChargerReceivesTheWholeImage) {
   ASSERT_TRUE(TickUntilVersionShown());
-  EXPECT_EQ(dlg.uart.usbState, UsbState::Up);
+  EXPECT_EQ(dlg.monitor.usbState, UsbState::Up);
   EXPECT_EQ(host.texts[kVersionText].substr(0, 2), u"V ");
 
   // Blocks of several sizes, one with a length that needs both of its bytes.

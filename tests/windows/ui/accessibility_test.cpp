@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "ui/layout.h"
+#include "presenter/layout.h"
 #include "window_harness.h"
 
 namespace korvane::testing {

@@ -1,9 +1,9 @@
 // The file dialog's filter and default extension as the Windows dialog takes them.
-#include "ui/win32/file_dialog.h"
+#include "shells/win32/file_dialog.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/texts.h"
+#include "presenter/texts.h"
 
 namespace korvane::testing {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "resource.h"
-#include "ui/layout.h"
-#include "ui/win32/command_line.h"
-#include "ui/win32/file_dialog_folder.h"
+#include "presenter/layout.h"
+#include "shells/win32/command_line.h"
+#include "shells/win32/file_dialog_folder.h"
 #include "util/wide_text.h"
 #include "window_harness.h"
 

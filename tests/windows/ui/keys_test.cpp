@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/layout.h"
+#include "presenter/layout.h"
 #include "window_harness.h"
 
 namespace korvane::testing {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/layout.h"
-#include "ui/texts.h"
+#include "presenter/layout.h"
+#include "presenter/texts.h"
 #include "util/wide_text.h"
 #include "window_harness.h"
 
@@ -140,8 +140,8 @@ TEST_F(MainDialogTest, PaintsShowTheStatesWithoutHoldingMorePictures) {
     KillTimer(window, kMonitorTimerId);  // the states are the test's alone
     auto& uart = harness.window.uart;
     for (const Row& row : rows) {
-      uart.usbState = row.usb;
-      uart.chargerState = row.charger;
+      monitor.usbState = row.usb;
+      monitor.chargerState = row.charger;
       PaintNow(window);
       lines.push_back(ControlText(window, kMessageLine));
       images.emplace_back(LampImage(window, kUsbLamp), LampImage(window, kChargerLamp));
@@ -151,8 +151,8 @@ TEST_F(MainDialogTest, PaintsShowTheStatesWithoutHoldingMorePictures) {
     heldAfterFirst = harness.host.PictureLoads() - harness.host.PictureReleases();
     gdiAfterFirst = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     for (int i = 0; i < 1000; ++i) {
-      uart.usbState = (i % 2 == 1) ? UsbState::Up : UsbState::Down;
-      uart.chargerState = (i % 3 == 0) ? ChargerState::Ready : ChargerState::Unknown;
+      monitor.usbState = (i % 2 == 1) ? UsbState::Up : UsbState::Down;
+      monitor.chargerState = (i % 3 == 0) ? ChargerState::Ready : ChargerState::Unknown;
       PaintNow(window);
     }
     heldAfterMany = harness.host.PictureLoads() - harness.host.PictureReleases();
@@ -189,8 +189,8 @@ TEST_F(MainDialogTest, MinimisedPaintLeavesLampsAndMessageLineAlone) {
     lineBefore = ControlText(window, kMessageLine);
     ShowWindow(window, SW_MINIMIZE);
     minimised = IsIconic(window) != FALSE;
-    harness.window.uart.usbState = UsbState::Up;
-    harness.window.uart.chargerState = ChargerState::Ready;
+    harness.window.monitor.usbState = UsbState::Up;
+    harness.window.monitor.chargerState = ChargerState::Ready;
     SendMessageW(window, WM_PAINT, 0, 0);
     usbAfter = LampImage(window, kUsbLamp);
     lineAfter = ControlText(window, kMessageLine);
@@ -332,8 +332,8 @@ TEST_F(MainDialogTest, CloseDuringAnUpdateWaitsForTheTransferToEnd) {
     harness.device.isOpen = true;
     uart.portHandle = FakeSerialDevice::kHandle;
     uart.portOpen = 1;
-    uart.usbState = UsbState::Up;
-    uart.chargerState = ChargerState::Ready;
+    monitor.usbState = UsbState::Up;
+    monitor.chargerState = ChargerState::Ready;
     harness.window.firmwarePath = win32::FromWide(file.wstring());
     harness.window.SetUiMode(UiMode::SendData);
     PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, kInsideActionArea);

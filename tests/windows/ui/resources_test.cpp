@@ -1,5 +1,5 @@
 // The resources compiled into the program, read back as Windows reads them.
-#include "ui/win32/windows_api.h"
+#include "shells/win32/windows_api.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "korvane_version.h"
 #include "resource.h"
-#include "ui/layout.h"
-#include "ui/texts.h"
+#include "presenter/layout.h"
+#include "presenter/texts.h"
 #include "util/wide_text.h"
 
 namespace korvane::testing {

@@ -5,7 +5,7 @@
 // hook on the thread, as a user would answer them.
 #pragma once
 
-#include "ui/win32/windows_api.h"
+#include "shells/win32/windows_api.h"
 
 #include <functional>
 #include <string>
@@ -14,9 +14,9 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_inventory.h"
 #include "fakes/fake_serial_device.h"
-#include "ui/korvane_charger_dlg.h"
-#include "ui/win32/main_dialog.h"
-#include "ui/win32/win32_dialog_host.h"
+#include "presenter/korvane_charger_dlg.h"
+#include "shells/win32/main_dialog.h"
+#include "shells/win32/win32_dialog_host.h"
 
 namespace korvane::testing {
 

@@ -1,0 +1,20 @@
+// The two states the connection monitor keeps and the window's lamps show, with the
+// values the monitor has always given them.
+#pragma once
+
+#include <cstdint>
+
+namespace korvane {
+
+enum class UsbState : std::int32_t {
+  Down = 0,  // no usable port
+  Up = 2,    // the bridge's port is open; stays so while a speed switch reopens the port
+};
+
+enum class ChargerState : std::int32_t {
+  Unknown = 0,   // not polled yet, or the link was lost
+  NotReady = 1,  // silent, or not in update mode
+  Ready = 2,     // answered in update mode
+};
+
+}  // namespace korvane

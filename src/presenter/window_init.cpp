@@ -1,0 +1,38 @@
+#include "presenter/korvane_charger_dlg.h"
+#include "presenter/texts.h"
+
+namespace korvane {
+
+bool CKorvaneChargerDlg::OnInitDialog() {
+  // The host adds nothing when the window has no system menu; an empty item text adds
+  // neither the separator nor the item.
+  if (!kAboutMenuText.empty()) host.AddAboutMenuItem(kAboutMenuText);
+  host.SetIcons(appIcon);
+  host.SetTitle(kWindowTitle);
+  // With the frame and caption this leaves about the background picture's 600x450.
+  host.SetOuterSize(kOuterSize);
+
+  usbPrompt = kConnectPrompt;
+  chargerPrompt = kConnectPrompt;
+  readyPrompt = kReadyPrompt;
+
+  for (const ControlPlacement& placement : kControlPlacements) host.MoveControl(placement);
+
+  actionArea = kActionArea;
+  linkArea = kLinkArea;
+  indicatorArea = kIndicatorArea;
+
+  ShowModeControls(UiMode::SelectFile);
+  uiMode = UiMode::SelectFile;
+
+  host.SetTimer(kMonitorTimerId, kMonitorPeriodMs);
+  return true;  // no control of this window takes the focus
+}
+
+bool CKorvaneChargerDlg::OnSysCommand(std::uint32_t id) {
+  if ((id & kSystemCommandMask) != kAboutCommand) return false;
+  host.ShowAboutBox();
+  return true;
+}
+
+}  // namespace korvane

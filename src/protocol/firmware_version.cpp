@@ -1,0 +1,30 @@
+#include "protocol/firmware_version.h"
+
+#include <cstdio>
+
+#include "util/utf.h"
+
+namespace korvane {
+
+FirmwareVersion FirmwareVersion::FromReply(const std::array<std::uint8_t, 7>& reply) {
+  FirmwareVersion version{reply[2], reply[3], std::nullopt};
+  if (reply[4] <= 25) version.revision = reply[4];
+  return version;
+}
+
+std::string FirmwareVersion::Text() const {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "V %d.%02d", major, minor);
+  std::string out(text, static_cast<std::size_t>(n));
+  if (revision) {
+    out += '-';
+    out += static_cast<char>('A' + *revision);
+  }
+  return out;
+}
+
+std::u16string VersionText(const std::array<std::uint8_t, 7>& reply) {
+  return FromUtf8(FirmwareVersion::FromReply(reply).Text());
+}
+
+}  // namespace korvane

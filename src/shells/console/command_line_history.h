@@ -1,0 +1,39 @@
+// What the command line adds to the update history: its own name and version, each
+// charger's name and port, and the file it read once. Also the file's fingerprint, told
+// before "Install Update?" and checked against --sha256.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "core/update_recorder.h"
+#include "history/history_file.h"
+#include "image/update_file.h"
+
+namespace korvane {
+
+class EventSink;
+
+class CommandLineHistory {
+ public:
+  // The user's history file; a history that cannot be written is said once on `err`.
+  explicit CommandLineHistory(std::FILE* err);
+
+  // The recorder of one charger's attempts (`charger` empty: the only one).
+  UpdateRecorder Recorder(const std::string& charger, const std::string& port);
+  // An ending met before any charger was touched, with the file as read.
+  void RecordWithoutCharger(const UpdateFile& file, const UpdateEnding& ending);
+
+  // Tells the file's fingerprint (a line on `human`, an event with `events`) and checks it
+  // against `expected`: nothing when the update may go on, else the exit code (the
+  // refusal recorded).
+  std::optional<int> TellAndCheck(const UpdateFile& file, const std::optional<std::string>& expected,
+                                  std::FILE* human, std::FILE* err, EventSink* events);
+
+ private:
+  HistoryFile file_;
+  WallTime started_ = std::chrono::system_clock::now();
+};
+
+}  // namespace korvane

@@ -1,0 +1,31 @@
+// The command-line updater's exit codes, as documented in its help and the README, and
+// the one rule that turns an ending's reason into one.
+#pragma once
+
+#include "core/update_ending.h"
+
+namespace korvane {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailed = 1;        // the update or the query failed
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoCharger = 3;     // no ready charger within --wait
+inline constexpr int kExitBadFile = 4;       // the file cannot be read or is refused
+inline constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C or a request to end, as a shell reports it
+
+constexpr int ExitCodeFor(const UpdateEnding& ending) {
+  // A refused file is a file error whatever refused it; nothing was sent.
+  if (ending.outcome == UpdateOutcome::FileError) return kExitBadFile;
+  switch (ending.reason) {
+    case EndReason::None:
+      return kExitSuccess;
+    case EndReason::NoCharger:
+      return kExitNoCharger;
+    case EndReason::Interrupted:
+      return kExitInterrupted;
+    default:
+      return kExitFailed;
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,69 @@
+// The charger core on fakes: a played charger on the fake serial line, the fake clock, a
+// bridge in the fake inventory, and recorders of what the core tells.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/connection_monitor.h"
+#include "core/update_record.h"
+#include "fakes/call_log.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_inventory.h"
+#include "fakes/played_charger.h"
+#include "link/message_sink.h"
+#include "link/port_discovery.h"
+#include "link/usb_uart.h"
+
+namespace korvane::testing {
+
+class RecordedHistory final : public UpdateHistory {
+ public:
+  void Append(const UpdateRecord& record) override { records.push_back(record); }
+  std::vector<UpdateRecord> records;
+};
+
+class MonitorEventLog final : public MonitorEvents {
+ public:
+  void StatesChanged() override { events.push_back("states"); }
+  void VersionRead(const FirmwareVersion& version) override { events.push_back("version " + version.Text()); }
+  void VersionQueryFailed(VersionQueryFailure failure) override {
+    events.push_back(failure == VersionQueryFailure::NotWritten ? "version not written" : "version no reply");
+  }
+  std::vector<std::string> events;
+};
+
+class NoMessages final : public MessageSink {
+ public:
+  void ShowMessage(std::u16string_view) override { ++shown; }
+  int shown = 0;
+};
+
+class CoreFixture : public ::testing::Test {
+ protected:
+  CoreFixture() { inventory.AddBridge(u"USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001", u"COM3"); }
+
+  // Ticks the monitor until the charger is ready and its version read (or gives up).
+  bool TickUntilReady(int ticks = 8) {
+    for (int i = 0; i < ticks && !monitor.ChargerReady(); ++i) {
+      clock.Advance(kMonitorPeriodMs);
+      monitor.Tick();
+    }
+    return monitor.ChargerReady();
+  }
+
+  CallLog log;
+  FakeClock clock{&log};
+  FakeSerialDevice device{clock, &log};
+  FakeInventory inventory;
+  NoMessages messages;
+  PortDiscovery discovery{inventory, messages};
+  UsbUart uart{device, clock, discovery};
+  MonitorEventLog monitorEvents;
+  ConnectionMonitor monitor{uart, monitorEvents};
+  PlayedCharger charger;
+};
+
+}  // namespace korvane::testing
