@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "catalog/version_spelling.h"
+
 namespace korvane {
 
 const CatalogEntry* Catalog::Find(const FirmwareVersion& version) const {
@@ -13,7 +15,7 @@ const CatalogEntry* Catalog::Find(const FirmwareVersion& version) const {
 
 void SortNewestFirst(std::vector<CatalogEntry>& firmware) {
   std::stable_sort(firmware.begin(), firmware.end(),
-                   [](const CatalogEntry& a, const CatalogEntry& b) { return a.version > b.version; });
+                   [](const CatalogEntry& a, const CatalogEntry& b) { return IsNewer(a.version, b.version); });
 }
 
 }  // namespace korvane

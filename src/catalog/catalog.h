@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog/firmware_version.h"
 #include "catalog/utc_time.h"
+#include "protocol/firmware_version.h"
 
 namespace korvane {
 
@@ -26,7 +26,7 @@ struct FirmwareNotes {
 };
 
 struct CatalogEntry {
-  FirmwareVersion version;
+  FirmwareVersion version;  // written in the catalogue as version_spelling.h says
   std::string file;  // a plain name (file_name_rule.h), beside the catalogue
   std::uint64_t size = 0;
   std::string sha256;  // 64 lower-case hexadecimal digits

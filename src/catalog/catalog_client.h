@@ -5,7 +5,8 @@
 //   const CatalogRefresh refresh = client.Refresh();   // the list, or why there is none
 //   if (refresh.Ok()) {
 //     const FirmwareFile file = client.Firmware(*refresh.catalog->Newest());
-//     if (file.Ok()) ...decode file.bytes (update_file_bytes.h) and install those bytes
+//     if (file.Ok()) ...UpdateFileFromBytes(entry.file, file.bytes) (image/update_file.h): the
+//                     bytes checked here are the bytes decoded and sent
 //   }
 //
 // Order of checks: the signature over the catalogue's bytes as they arrived, before any

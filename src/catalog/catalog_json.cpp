@@ -6,6 +6,7 @@
 
 #include "catalog/catalog_limits.h"
 #include "catalog/file_name_rule.h"
+#include "catalog/version_spelling.h"
 
 namespace korvane {
 namespace {
@@ -86,7 +87,7 @@ CatalogEntry Entry(const Json& item, const std::string& where) {
   CatalogEntry entry;
 
   const std::string& version = Text(Field(item, "version", at), at + "version");
-  const auto parsed = FirmwareVersion::Parse(version);
+  const auto parsed = ParseCatalogVersion(version);
   if (!parsed) Refuse(FormatProblem::BadVersion, at + "version", version);
   entry.version = *parsed;
 
@@ -144,13 +145,13 @@ Catalog Read(std::span<const std::uint8_t> bytes) {
   const Json& firmware = Field(document, "firmware", {});
   if (!firmware.is_array()) Refuse(FormatProblem::WrongType, "firmware", firmware.dump());
   if (firmware.size() > kMaxFirmwareEntries) Refuse(FormatProblem::TooManyEntries, "firmware");
-  std::set<FirmwareVersion> versions;
+  std::set<std::string> versions;
   std::set<std::string> files;
   for (std::size_t i = 0; i < firmware.size(); ++i) {
     const std::string where = "firmware[" + std::to_string(i) + "]";
     CatalogEntry entry = Entry(firmware[i], where);
-    if (!versions.insert(entry.version).second) {
-      Refuse(FormatProblem::DuplicateVersion, where + ".version", entry.version.Text());
+    if (!versions.insert(CatalogVersionText(entry.version)).second) {
+      Refuse(FormatProblem::DuplicateVersion, where + ".version", CatalogVersionText(entry.version));
     }
     // Names differing only in case are one file on Windows.
     std::string folded = entry.file;
@@ -252,7 +253,7 @@ std::string WriteCatalog(const Catalog& catalog) {
     Json notes = Json::object();
     if (!entry.notes.english.empty()) notes["en"] = entry.notes.english;
     if (!entry.notes.chinese.empty()) notes["zh"] = entry.notes.chinese;
-    list.push_back(Json{{"version", entry.version.Text()},
+    list.push_back(Json{{"version", CatalogVersionText(entry.version)},
                         {"file", entry.file},
                         {"size", entry.size},
                         {"sha256", entry.sha256},

@@ -6,9 +6,10 @@
 #include <set>
 #include <string>
 
-#include "catalog/catalog_limits.h"
 #include "catalog/catalog_json.h"
+#include "catalog/catalog_limits.h"
 #include "catalog/file_name_rule.h"
+#include "catalog/version_spelling.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> files;
   for (std::size_t i = 0; i < catalog.firmware.size(); ++i) {
     const CatalogEntry& entry = catalog.firmware[i];
-    if (i > 0) FUZZ_CHECK(catalog.firmware[i - 1].version > entry.version);
+    if (i > 0) FUZZ_CHECK(IsNewer(catalog.firmware[i - 1].version, entry.version));
     FUZZ_CHECK(IsPlainFileName(entry.file));
     FUZZ_CHECK(files.insert(entry.file).second);
     FUZZ_CHECK(entry.size >= 1 && entry.size <= kMaxFirmwareBytes);
     FUZZ_CHECK(entry.sha256.size() == 64);
     FUZZ_CHECK(entry.sha256.find_first_not_of("0123456789abcdef") == std::string::npos);
-    FUZZ_CHECK(FirmwareVersion::Parse(entry.version.Text()) == entry.version);
+    FUZZ_CHECK(ParseCatalogVersion(CatalogVersionText(entry.version)) == entry.version);
     FUZZ_CHECK(entry.notes.english.size() <= kMaxNotesBytes && entry.notes.chinese.size() <= kMaxNotesBytes);
   }
   const std::string written = WriteCatalog(catalog);

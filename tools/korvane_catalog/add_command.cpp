@@ -7,11 +7,11 @@
 #include <memory>
 #include <system_error>
 
-#include "catalog/catalog_limits.h"
 #include "catalog/catalog_json.h"
+#include "catalog/catalog_limits.h"
 #include "catalog/file_name_rule.h"
-#include "catalog/platform_crypto.h"
-#include "catalog/update_file_bytes.h"
+#include "catalog/version_spelling.h"
+#include "image/update_file.h"
 #include "maker_commands.h"
 #include "maker_files.h"
 
@@ -45,7 +45,7 @@ std::optional<Catalog> CurrentCatalog(const std::filesystem::path& path, std::st
 }  // namespace
 
 int RunAdd(const AddArguments& args) {
-  const auto version = FirmwareVersion::Parse(args.version);
+  const auto version = ParseCatalogVersion(args.version);
   if (!version) {
     return Refuse("--version " + args.version + " is not written as the charger shows it, such as 1.06-C or 1.06");
   }
@@ -78,34 +78,35 @@ int RunAdd(const AddArguments& args) {
   std::optional<Catalog> catalog = CurrentCatalog(args.catalog, why);
   if (!catalog) return Refuse(why);
   if (catalog->Find(*version) != nullptr) {
-    return Refuse(PathText(args.catalog) + " already lists " + version->Text());
+    return Refuse(PathText(args.catalog) + " already lists " + CatalogVersionText(*version));
   }
   for (const CatalogEntry& entry : catalog->firmware) {
     if (Lower(entry.file) == Lower(name)) {
-      return Refuse(PathText(args.catalog) + " already lists " + entry.file + " as " + entry.version.Text());
+      return Refuse(PathText(args.catalog) + " already lists " + entry.file + " as " + CatalogVersionText(entry.version));
     }
   }
   if (catalog->firmware.size() >= kMaxFirmwareEntries) {
     return Refuse(PathText(args.catalog) + " already lists " + std::to_string(kMaxFirmwareEntries) + " firmware");
   }
 
-  // The one read of the file.
-  const auto bytes = ReadWhole(args.file, static_cast<std::size_t>(kMaxFirmwareBytes), why);
-  if (!bytes) return Refuse(why);
-  if (const auto foreign = FindForeignCharacter(*bytes)) {
-    return Refuse(name + " is no update file: " + DescribeForeignCharacter(*foreign));
+  // The one read of the file, as the updaters read one: everything below comes from it.
+  const UpdateFile file = LoadUpdateFile(args.file);
+  if (file.check.refusal == FileRefusal::CannotOpen || file.check.refusal == FileRefusal::NotRegularFile ||
+      file.check.refusal == FileRefusal::ReadFailed) {
+    return Refuse(DescribeRefusal(file.check) + " (" + PathText(args.file) + ")");
   }
-  const auto image = std::make_unique<FirmwareImage>();
-  const UpdateFileCheck check = DecodeUpdateFile(*bytes, *image);
-  if (!check.Accepted()) return Refuse(name + " is no update file: " + DescribeRefusal(check));
-  const auto digest = Sha256Of(*bytes);
-  if (!digest) return Refuse("cannot compute SHA-256");
+  if (file.foreign) return Refuse(name + " is no update file: " + DescribeForeignCharacter(*file.foreign));
+  if (!file.check.Accepted()) return Refuse(name + " is no update file: " + DescribeRefusal(file.check));
+  if (file.bytes.size() > kMaxFirmwareBytes) {
+    return Refuse(name + " is larger than a catalogue lists (" + std::to_string(kMaxFirmwareBytes) + " bytes)");
+  }
+  if (file.sha256.empty()) return Refuse("cannot compute SHA-256");
 
   CatalogEntry entry;
   entry.version = *version;
   entry.file = name;
-  entry.size = bytes->size();
-  entry.sha256 = HexText(*digest);
+  entry.size = file.bytes.size();
+  entry.sha256 = file.sha256;
   entry.released = *released;
   entry.notes = {args.notesEnglish, args.notesChinese};
   catalog->firmware.push_back(entry);
@@ -117,7 +118,7 @@ int RunAdd(const AddArguments& args) {
   if (!ReadCatalog(written).Ok()) return Refuse("the new catalogue would not read back (too large?)");
   if (!WriteWhole(args.catalog, written)) return Refuse("cannot write " + PathText(args.catalog));
   std::printf("%s: added %s (%s, %llu bytes, SHA-256 %s)\n", PathText(args.catalog).c_str(),
-              version->Text().c_str(), name.c_str(), static_cast<unsigned long long>(entry.size),
+              CatalogVersionText(*version).c_str(), name.c_str(), static_cast<unsigned long long>(entry.size),
               entry.sha256.c_str());
   std::printf("Sign it again before publishing: korvane-catalog sign %s --key PRIVATE.pem\n",
               PathText(args.catalog).c_str());

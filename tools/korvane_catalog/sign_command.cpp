@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "catalog/catalog_limits.h"
 #include "catalog/catalog_json.h"
+#include "catalog/catalog_limits.h"
 #include "catalog/der_signature.h"
 #include "catalog/platform_crypto.h"
 #include "maker_commands.h"

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "catalog/catalog_limits.h"
 #include "catalog/catalog_json.h"
+#include "catalog/catalog_limits.h"
 #include "catalog/platform_crypto.h"
 #include "catalog/signature_check.h"
-#include "catalog/update_file_bytes.h"
+#include "catalog/version_spelling.h"
+#include "image/update_file.h"
 #include "maker_commands.h"
 #include "maker_files.h"
 #include "pem_keys.h"
@@ -23,18 +24,14 @@ int Refuse(const std::string& why) {
 
 // What is wrong with one listed file, or nothing.
 std::optional<std::string> FileProblem(const std::filesystem::path& folder, const CatalogEntry& entry) {
-  std::string why;
-  const auto bytes = ReadWhole(folder / entry.file, static_cast<std::size_t>(kMaxFirmwareBytes), why);
-  if (!bytes) return why;
-  if (bytes->size() != entry.size) {
-    return "has " + std::to_string(bytes->size()) + " bytes, the catalogue lists " + std::to_string(entry.size);
+  const UpdateFile file = LoadUpdateFile(folder / entry.file);
+  if (!file.readWhole) return DescribeRefusal(file.check);
+  if (file.bytes.size() != entry.size) {
+    return "has " + std::to_string(file.bytes.size()) + " bytes, the catalogue lists " + std::to_string(entry.size);
   }
-  const auto digest = Sha256Of(*bytes);
-  if (!digest) return "cannot compute SHA-256";
-  if (HexText(*digest) != entry.sha256) return "its SHA-256 is " + HexText(*digest) + ", the catalogue lists " + entry.sha256;
-  const auto image = std::make_unique<FirmwareImage>();
-  const UpdateFileCheck check = DecodeUpdateFile(*bytes, *image);
-  if (!check.Accepted()) return "is no update file: " + DescribeRefusal(check);
+  if (file.sha256.empty()) return "cannot compute SHA-256";
+  if (file.sha256 != entry.sha256) return "its SHA-256 is " + file.sha256 + ", the catalogue lists " + entry.sha256;
+  if (!file.check.Accepted()) return "is no update file: " + DescribeRefusal(file.check);
   return std::nullopt;
 }
 
@@ -72,7 +69,7 @@ int RunVerify(const VerifyArguments& args) {
   int failed = 0;
   for (const CatalogEntry& entry : reading.catalog->firmware) {
     const auto problem = FileProblem(folder, entry);
-    std::printf("  %-8s %s: %s\n", entry.version.Text().c_str(), entry.file.c_str(),
+    std::printf("  %-8s %s: %s\n", CatalogVersionText(entry.version).c_str(), entry.file.c_str(),
                 problem ? problem->c_str() : "size and SHA-256 match");
     if (problem) ++failed;
   }

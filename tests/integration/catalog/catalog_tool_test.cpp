@@ -73,7 +73,7 @@ TEST_F(CatalogToolTest, AddSignVerifyAndTheUpdaterAgrees) {
   const CatalogRefresh refresh = client.Refresh();
   ASSERT_TRUE(refresh.Ok()) << DescribeRefreshError(refresh.error);
   const CatalogEntry& newest = *refresh.catalog->Newest();
-  EXPECT_EQ(newest.version.DisplayText(), "V 1.06-C");
+  EXPECT_EQ(newest.version.Text(), "V 1.06-C");
   EXPECT_EQ(newest.notes.chinese, "低温电池慢充");
   EXPECT_EQ(UtcDateText(refresh.catalog->firmware.back().released), "2026-11-02");
   const FirmwareFile file = client.Firmware(newest);

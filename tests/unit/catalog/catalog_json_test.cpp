@@ -42,9 +42,9 @@ TEST(CatalogJson, ReadsAGoodCatalogueNewestFirst) {
   const Catalog& catalog = *reading.catalog;
   EXPECT_EQ(UtcTimeText(catalog.published), "2026-12-17T23:55:14Z");
   ASSERT_EQ(catalog.firmware.size(), 2u);
-  EXPECT_EQ(catalog.Newest()->version.Text(), "1.06-C");
+  EXPECT_EQ(catalog.Newest()->version.Text(), "V 1.06-C");
   EXPECT_EQ(catalog.Newest()->notes.english, "");
-  const CatalogEntry* old = catalog.Find(*FirmwareVersion::Parse("1.05"));
+  const CatalogEntry* old = catalog.Find(FirmwareVersion{1, 5, std::nullopt});
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(old->file, "kv-1.05.tp");
   EXPECT_EQ(old->size, 1200u);

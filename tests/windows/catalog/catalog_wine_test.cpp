@@ -114,7 +114,7 @@ class WinHttpFetch : public ::testing::Test {
     CatalogClient client = Client(address);
     const CatalogRefresh refresh = client.Refresh();
     ASSERT_TRUE(refresh.Ok()) << address << ": " << DescribeRefreshError(refresh.error);
-    EXPECT_EQ(refresh.catalog->Newest()->version.DisplayText(), "V 1.06-C");
+    EXPECT_EQ(refresh.catalog->Newest()->version.Text(), "V 1.06-C");
     EXPECT_EQ(refresh.catalog->Newest()->notes.chinese, "低温电池慢充");
     const FirmwareFile file = client.Firmware(*refresh.catalog->Newest());
     ASSERT_TRUE(file.Ok()) << DescribeFirmwareError(file.error);

@@ -1,6 +1,4 @@
-#include "catalog/firmware_version.h"
-
-#include <cstdio>
+#include "catalog/version_spelling.h"
 
 namespace korvane {
 namespace {
@@ -22,44 +20,35 @@ std::optional<std::uint8_t> TakeByte(std::string_view& text) {
 
 }  // namespace
 
-std::optional<FirmwareVersion> FirmwareVersion::Parse(std::string_view text) {
+std::optional<FirmwareVersion> ParseCatalogVersion(std::string_view text) {
   std::string_view rest = text;
-  FirmwareVersion version;
   const auto major = TakeByte(rest);
   if (!major || rest.empty() || rest.front() != '.') return std::nullopt;
   rest.remove_prefix(1);
   const auto minor = TakeByte(rest);
   if (!minor) return std::nullopt;
-  version.major = *major;
-  version.minor = *minor;
+  FirmwareVersion version{*major, *minor, std::nullopt};
   if (!rest.empty()) {
     if (rest.size() != 2 || rest[0] != '-' || rest[1] < 'A' || rest[1] > 'Z') return std::nullopt;
-    version.letter = rest[1];
+    version.revision = static_cast<std::uint8_t>(rest[1] - 'A');
   }
   // Leading zeros, or a minor below ten with one digit, are other spellings: refused.
-  if (version.Text() != text) return std::nullopt;
+  if (CatalogVersionText(version) != text) return std::nullopt;
   return version;
 }
 
-FirmwareVersion FirmwareVersion::FromVersionReply(const std::array<std::uint8_t, 7>& reply) {
-  FirmwareVersion version;
-  version.major = reply[2];
-  version.minor = reply[3];
-  if (reply[4] < kLetterCount) version.letter = static_cast<char>('A' + reply[4]);
-  return version;
+std::string CatalogVersionText(const FirmwareVersion& version) {
+  const std::string shown = version.Text();
+  return shown.substr(shown.find(' ') + 1);
 }
 
-std::string FirmwareVersion::Text() const {
-  char text[16];
-  const int n = std::snprintf(text, sizeof text, "%d.%02d", major, minor);
-  std::string out(text, static_cast<std::size_t>(n));
-  if (letter) {
-    out += '-';
-    out += *letter;
-  }
-  return out;
+std::strong_ordering CompareVersions(const FirmwareVersion& a, const FirmwareVersion& b) {
+  if (a.major != b.major) return a.major <=> b.major;
+  if (a.minor != b.minor) return a.minor <=> b.minor;
+  // No letter before any letter; a revision byte past Z is no letter (FromReply never keeps one).
+  const int left = a.revision && *a.revision < kLetterCount ? *a.revision : -1;
+  const int right = b.revision && *b.revision < kLetterCount ? *b.revision : -1;
+  return left <=> right;
 }
-
-std::string FirmwareVersion::DisplayText() const { return "V " + Text(); }
 
 }  // namespace korvane
