@@ -7,7 +7,7 @@ want=${1:-all}
 
 core=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libcli11-dev libutfcpp-dev
       clang libclang-rt-14-dev valgrind socat libsystemd-dev nlohmann-json3-dev libssl-dev
-      dbus python3-dbusmock)
+      libcurl4-openssl-dev openssl python3 dbus python3-dbusmock)
 desktop=(qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick xdotool
          fonts-noto-cjk fonts-dejavu-core fonts-dejavu-extra xdg-utils libxkbcommon-x11-0 libxcb-cursor0
          libxcb-icccm4 libxcb-image0 libxcb-keysyms1 libxcb-randr0 libxcb-render-util0

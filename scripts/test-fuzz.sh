@@ -7,7 +7,7 @@
 # Usage: scripts/test-fuzz.sh [--time SECONDS] [--target NAME]... [--keep]
 #   --time SECONDS   how long each target runs (default 5; FUZZ_SECONDS also sets it)
 #   --target NAME    run only this target (update_file, update_file_limit, device_entry,
-#                    charger); repeatable
+#                    charger, catalog, catalog_signature); repeatable
 #   --keep           keep the grown corpus in build/fuzz/work/ between runs
 #
 # Longer runs, e.g. an hour per target, reusing what earlier runs found:
@@ -36,7 +36,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || usage "--time takes a whole number of seconds, not '$seconds'"
-[ ${#targets[@]} -gt 0 ] || targets=(update_file update_file_limit device_entry charger)
+[ ${#targets[@]} -gt 0 ] || targets=(update_file update_file_limit device_entry charger catalog catalog_signature)
 
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
