@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/cli_platform.h"
+#include "app/system_folder_dlls.h"
 #include "link/named_port_inventory.h"
 #include "link/port_discovery.h"
 #include "link/win32/execution_state_inhibitor.h"
@@ -130,6 +131,7 @@ class Win32Console final : public ConsolePlatform {
 
 // The arguments arrive in UTF-16 and the commands read UTF-8, as does the console.
 int wmain(int argc, wchar_t** argv) {
+  korvane::LoadDllsFromSystemFolderOnly();
   ::SetConsoleOutputCP(CP_UTF8);
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) {

@@ -11,6 +11,34 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 0x4B43;  // "KC"
 
+// The two calls that hand a control's description to a screen reader, from the system
+// folder's oleacc.dll, loaded when a screen reader first asks. It is no known DLL of the
+// system: an import of it would be looked for in the program's own folder first (a
+// downloads folder, where anyone may have left a DLL of that name). Null when it cannot
+// be loaded; the controls then answer as the system makes them.
+struct Oleacc {
+  decltype(&CreateStdAccessibleObject) createStdAccessibleObject = nullptr;
+  decltype(&LresultFromObject) lresultFromObject = nullptr;
+};
+
+template <typename Function>
+void Resolve(HMODULE module, const char* name, Function*& function) {
+  // Through the type that matches any function, as GetProcAddress's result is meant.
+  function = reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const Oleacc& SystemOleacc() {
+  static const Oleacc oleacc = [] {
+    Oleacc calls;
+    const HMODULE module = LoadLibraryExW(L"oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr) return calls;
+    Resolve(module, "CreateStdAccessibleObject", calls.createStdAccessibleObject);
+    Resolve(module, "LresultFromObject", calls.lresultFromObject);
+    return calls.createStdAccessibleObject && calls.lresultFromObject ? calls : Oleacc{};
+  }();
+  return oleacc;
+}
+
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
 HRESULT ReturnText(const std::wstring& text, BSTR* out) {
@@ -186,13 +214,16 @@ LRESULT CALLBACK ControlAccessibility::ControlProc(HWND control, UINT message, W
   if (message == WM_GETOBJECT) {
     const LONG objectId = static_cast<LONG>(lParam);
     auto* owner = reinterpret_cast<ControlAccessibility*>(self);
-    if ((objectId == OBJID_CLIENT || objectId == OBJID_WINDOW) && owner->describe_) {
+    const Oleacc& oleacc = SystemOleacc();
+    if ((objectId == OBJID_CLIENT || objectId == OBJID_WINDOW) && owner->describe_ &&
+        oleacc.createStdAccessibleObject != nullptr) {
       if (std::optional<ControlDescription> description = owner->describe_(GetDlgCtrlID(control))) {
         IAccessible* standard = nullptr;
-        if (SUCCEEDED(CreateStdAccessibleObject(control, objectId, IID_IAccessible,
-                                                reinterpret_cast<void**>(&standard)))) {
+        if (SUCCEEDED(oleacc.createStdAccessibleObject(control, objectId, IID_IAccessible,
+                                                       reinterpret_cast<void**>(&standard)))) {
           auto* described = new DescribedControl(standard, control, objectId, std::move(*description));
-          const LRESULT result = LresultFromObject(IID_IAccessible, wParam, static_cast<IAccessible*>(described));
+          const LRESULT result =
+              oleacc.lresultFromObject(IID_IAccessible, wParam, static_cast<IAccessible*>(described));
           described->Release();
           return result;
         }
