@@ -115,7 +115,7 @@ if [ "$want" = zip ] || [ "$want" = all ]; then
 
   # What the zip and the installer hold, signed first when there is a certificate. The
   # uninstaller is left beside them for the release checks.
-  stage=$win32/release
+  stage=$PWD/$win32/release
   rm -rf "$stage"
   mkdir -p "$stage/$top"
   cp "$win32/bin/KorvaneChargerUpdate.exe" "$win32/bin/korvane-update.exe" \
@@ -133,7 +133,7 @@ if [ "$want" = zip ] || [ "$want" = all ]; then
   settle "$stage/$top"
   makensis -V2 -DVERSION="$version" -DARCH=x86 -DBINDIR="$stage/$top" \
     -DREADME="$stage/$top/README.txt" -DICON="$PWD/res/icons/app.ico" \
-    -DOUTFILE="$out/$setup" -DUNINSTALLER_COPY="$PWD/$stage/uninstall.exe" "${sign[@]}" \
+    -DOUTFILE="$out/$setup" -DUNINSTALLER_COPY="$stage/uninstall.exe" "${sign[@]}" \
     packaging/windows/installer.nsi
   zip_folder "$out/$top.zip" "$stage" "$top"
   (cd "$out" && sha256sum "$top.zip" >"$top.zip.sha256" && sha256sum "$setup" >"$setup.sha256")
