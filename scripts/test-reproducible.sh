@@ -82,6 +82,6 @@ for name in "${differ[@]}"; do
   echo "  DIFFERS: $name"
   members_that_differ "$name"
 done
-[ ${#matched[@]} -gt 0 ] || fail "nothing to compare"
 [ ${#differ[@]} -eq 0 ] || fail "${#differ[@]} of $(( ${#matched[@]} + ${#differ[@]} )) packages differ between two builds of $commit"
+[ ${#matched[@]} -gt 0 ] || fail "nothing to compare"
 echo "reproducibility: passed (${#matched[@]} packages byte-identical)"
