@@ -61,13 +61,17 @@ echo "Release time (SOURCE_DATE_EPOCH): $SOURCE_DATE_EPOCH, $(date -u -d "@$SOUR
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvane-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# Every file and folder under $1 gets the release's time, and modes that do not depend on
-# the builder's umask.
+# Every file and folder under $1 gets the release's time.
+settle_times() {
+  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+# ... and modes that do not depend on the builder's umask (programs executable).
 settle() {
   find "$1" -type d -exec chmod 0755 {} +
-  find "$1" -type f -exec chmod u=rw,go=r {} +
-  find "$1" -type f \( -name '*.exe' -o -path '*/bin/*' -o -path '*/DEBIAN/post*' \) -exec chmod 0755 {} +
-  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  find "$1" -type f -exec chmod 0644 {} +
+  find "$1" -type f -name '*.exe' -exec chmod 0755 {} +
+  settle_times "$1"
 }
 
 # zip_folder ARCHIVE FOLDER [TOP]: the archive of FOLDER's contents (or of FOLDER/TOP, kept
@@ -96,7 +100,7 @@ if [ "$want" = deb ] || [ "$want" = all ]; then
   # CPack's archive holds the build's file times; dpkg-deb builds it again from the same
   # tree and control files: members sorted, owned by root, at the release's time.
   dpkg-deb -R "$scratch/cpack/$deb" "$scratch/deb"
-  settle "$scratch/deb"
+  settle_times "$scratch/deb"
   dpkg-deb --root-owner-group -Zxz --build "$scratch/deb" "$out/$deb" >/dev/null
 fi
 

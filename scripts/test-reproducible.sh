@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks that the release is reproducible: builds this commit's packages a second time, in
-# a fresh clone under another path, later, with another umask, and compares them byte for
-# byte with the first build's in build/packages/ (scripts/package.sh, which the package
+# Checks that the release is reproducible: builds this commit's packages a second time (with
+# the work tree's changes not yet committed), in a fresh clone under another path, later,
+# with another umask, and compares them byte for byte with the first build's in build/packages/ (scripts/package.sh, which the package
 # test runs just before). Each package whose digest differs is named, and for an archive
 # the members that differ.
 # Usage: scripts/test-reproducible.sh [deb|zip|web|all]   (default: all)
@@ -18,12 +18,6 @@ if [ ! -f "$first/SHA256SUMS" ]; then
   echo "No first build in $first: run scripts/package.sh (or scripts/test-package.sh) first" >&2
   exit 2
 fi
-# The first build was made from the work tree: it must be the commit.
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-  echo "The work tree has changes that are not committed: the packages in $first may hold them." >&2
-  echo "Commit them (and run scripts/package.sh again) before checking reproducibility." >&2
-  exit 2
-fi
 commit=$(git rev-parse HEAD)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvane-reproducible.XXXXXX")
@@ -34,6 +28,12 @@ fail() { echo "reproducibility: $*" >&2; exit 1; }
 clone=$scratch/elsewhere/second-build-of-$commit
 git clone -q --no-hardlinks . "$clone"
 git -C "$clone" checkout -q --detach "$commit"
+# The first build was made from the work tree: what is not committed yet goes along.
+if [ -n "$(git status --porcelain)" ]; then
+  echo "Taking the work tree's changes that are not committed along"
+  git diff --binary HEAD | git -C "$clone" apply --whitespace=nowarn
+  git ls-files -z --others --exclude-standard | tar -c --null -T - | tar -x -C "$clone"
+fi
 second=$scratch/packages
 echo "Building $commit again in $clone"
 start=$(date +%s)
