@@ -9,10 +9,11 @@ known DLL). Wine is told to prefer a DLL found along the search path over its ow
 Windows does for every DLL that is not a known DLL. Each planted DLL marks its loading
 with a file beside it; no such file may appear, while the command line still answers
 --version and computes a file's SHA-256 and the window still opens and describes its
-controls to a screen reader.
+controls to a screen reader. The installer (the amd64 one of this build) and the
+uninstaller it installs are run the same way, among DLLs that an installer loads by name.
 
 Usage: planted_dll_wine.py --wine LOADER --cxx COMPILER --nm NM --window EXE --cli EXE
-                           --probe EXE --update-file FILE
+                           --probe EXE --update-file FILE [--installer SETUP]
 WINEPREFIX must name a booted prefix and DISPLAY a display (scripts/test-windows.sh
 makes both).
 """
@@ -34,6 +35,11 @@ import wine_port  # noqa: E402
 
 # The DLLs the programs use that Windows does not keep among its known DLLs.
 PLANTED = ('bcrypt', 'oleacc', 'comctl32')
+# What an installer loads by name as it shows its pages and writes the Start menu. Not
+# uxtheme or version: Wine's own user32 loads those along the classic search path, from
+# the program's folder first, whatever the program asked for (Windows takes them from the
+# system folder), so a copy planted there would tell nothing about the installer.
+INSTALLER_PLANTED = ('comctl32', 'oleacc', 'userenv', 'shfolder', 'dwmapi', 'propsys', 'apphelp')
 TITLE = 'Korvane Charger UpdateV1.2'
 SELECT_LABEL = 1005  # the action area while no file is chosen
 ARGS = None
@@ -52,16 +58,25 @@ class PlantedDlls(unittest.TestCase):
         for program in (ARGS.window, ARGS.cli):
             names.update(dll[:-4] for dll in known_dlls.searched_in_own_folder(program))
         cls.names = sorted(names)
-        planted = cls.build_planted_dlls(cls.names)
+        cls.planted = cls.build_planted_dlls(sorted(names | set(INSTALLER_PLANTED)))
         cls.folders = {}
         for program in (ARGS.window, ARGS.cli):
-            folder = os.path.join(cls.work, os.path.basename(program) + '-download')
-            os.mkdir(folder)
-            shutil.copy(program, folder)
-            for dll in planted:
-                shutil.copy(dll, folder)
-            cls.folders[program] = folder
+            cls.folders[program] = cls.download_folder(program, cls.names)
         cls.env = dict(os.environ, WINEDLLOVERRIDES=','.join(cls.names) + '=n,b')
+
+    @classmethod
+    def download_folder(cls, program, names):
+        """A folder holding the program and DLLs planted under `names`."""
+        folder = os.path.join(cls.work, os.path.basename(program) + '-download')
+        os.mkdir(folder)
+        shutil.copy(program, folder)
+        cls.plant(folder, names)
+        return folder
+
+    @classmethod
+    def plant(cls, folder, names):
+        for name in names:
+            shutil.copy(cls.planted[name], folder)
 
     @classmethod
     def tearDownClass(cls):
@@ -74,7 +89,7 @@ class PlantedDlls(unittest.TestCase):
         source = os.path.join(HERE, 'planted_dll.cpp')
         obj = os.path.join(build, 'planted_dll.o')
         subprocess.run([ARGS.cxx, '-O1', '-c', source, '-o', obj], check=True)
-        made = []
+        made = {}
         for name in names:
             # Every name the system DLL's import library offers, as the real one exports it.
             library = subprocess.run([ARGS.cxx, '-print-file-name=lib%s.a' % name],
@@ -89,13 +104,13 @@ class PlantedDlls(unittest.TestCase):
             dll = os.path.join(build, name + '.dll')
             subprocess.run([ARGS.cxx, '-shared', '-s', '-static-libgcc', '-o', dll, obj, definition],
                            check=True)
-            made.append(dll)
+            made[name] = dll
         return made
 
-    def assert_nothing_planted_ran(self, program, what):
-        ran = sorted(os.path.basename(m)[:-len('.ran')]
-                     for m in glob.glob(os.path.join(self.folders[program], '*.ran')))
-        self.assertEqual(ran, [], 'the DLLs planted beside %s ran its code (%s)'
+    def assert_nothing_planted_ran(self, program, what, folder=None):
+        folder = folder or self.folders[program]
+        ran = sorted(os.path.basename(m)[:-len('.ran')] for m in glob.glob(os.path.join(folder, '*.ran')))
+        self.assertEqual(ran, [], 'the DLLs planted beside %s ran their code (%s)'
                          % (os.path.basename(program), what))
 
     def run_program(self, program, *args):
@@ -150,11 +165,39 @@ class PlantedDlls(unittest.TestCase):
         self.assert_nothing_planted_ran(ARGS.window, 'the window opened')
 
 
+    def test_installer_and_uninstaller_run_none(self):
+        if not ARGS.installer:
+            self.skipTest('no installer in this build (makensis was not found)')
+        folder = self.download_folder(ARGS.installer, INSTALLER_PLANTED)
+        env = dict(os.environ, WINEDLLOVERRIDES=','.join(INSTALLER_PLANTED) + '=n,b')
+        setup = os.path.join(folder, os.path.basename(ARGS.installer))
+        result = subprocess.run([ARGS.wine, setup, '/S', '/CurrentUser'],
+                                env=env, cwd=folder, capture_output=True, timeout=180)
+        self.assert_nothing_planted_ran(ARGS.installer, 'installing', folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # The user's programs folder, where a user's installation goes.
+        installed = glob.glob(os.path.join(os.environ['WINEPREFIX'], 'drive_c', 'users', '*', 'AppData',
+                                           'Local', 'Programs', 'Korvane Charger Update', 'korvane-update.exe'))
+        self.assertEqual(len(installed), 1, 'the installer put no korvane-update.exe in place')
+        target = os.path.dirname(installed[0])
+        self.addCleanup(shutil.rmtree, target, True)  # the planted DLLs keep it from going
+        # The uninstaller where it was installed, among the same DLLs; "_?=" runs it there
+        # rather than from a copy in the temporary folder.
+        self.plant(target, INSTALLER_PLANTED)
+        uninstaller = os.path.join(target, 'uninstall.exe')
+        result = subprocess.run([ARGS.wine, uninstaller, '/S', '/CurrentUser', '_?=' + windows_path(target)],
+                                env=env, cwd=target, capture_output=True, timeout=180)
+        self.assert_nothing_planted_ran(uninstaller, 'uninstalling', target)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(target, 'korvane-update.exe')))
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     for option in ('--wine', '--cxx', '--nm', '--window', '--cli', '--probe', '--update-file'):
         parser.add_argument(option, required=True)
+    parser.add_argument('--installer')
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
