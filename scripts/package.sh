@@ -100,6 +100,7 @@ if [ "$want" = deb ] || [ "$want" = all ]; then
   # CPack's archive holds the build's file times; dpkg-deb builds it again from the same
   # tree and control files: members sorted, owned by root, at the release's time.
   dpkg-deb -R "$scratch/cpack/$deb" "$scratch/deb"
+  find "$scratch/deb" -type d -exec chmod 0755 {} +  # as made under the builder's umask
   settle_times "$scratch/deb"
   dpkg-deb --root-owner-group -Zxz --build "$scratch/deb" "$out/$deb" >/dev/null
 fi
