@@ -4,15 +4,17 @@
 # with another umask, and compares them byte for byte with the first build's in build/packages/ (scripts/package.sh, which the package
 # test runs just before). Each package whose digest differs is named, and for an archive
 # the members that differ.
-# Usage: scripts/test-reproducible.sh [deb|zip|web|all]   (default: all)
+# Usage: scripts/test-reproducible.sh [deb|zip|web|all]...   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-want=${1:-all}
-case "$want" in
-  deb|zip|web|all) ;;
-  *) echo "usage: $0 [deb|zip|web|all]" >&2; exit 2 ;;
-esac
+parts=("${@:-all}")
+for part in "${parts[@]}"; do
+  case "$part" in
+    deb|zip|web|all) ;;
+    *) echo "usage: $0 [deb|zip|web|all]..." >&2; exit 2 ;;
+  esac
+done
 first=$PWD/build/packages
 if [ ! -f "$first/SHA256SUMS" ]; then
   echo "No first build in $first: run scripts/package.sh (or scripts/test-package.sh) first" >&2
@@ -37,7 +39,8 @@ fi
 second=$scratch/packages
 echo "Building $commit again in $clone"
 start=$(date +%s)
-if ! (cd "$clone" && umask 0077 && KORVANE_PACKAGES_DIR=$second scripts/package.sh "$want") \
+if ! (cd "$clone" && umask 0077 && for part in "${parts[@]}"; do
+        KORVANE_PACKAGES_DIR=$second scripts/package.sh "$part" || exit; done) \
     >"$scratch/second.log" 2>&1; then
   tail -n 40 "$scratch/second.log" >&2
   fail "the second build failed"
