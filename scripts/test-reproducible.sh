@@ -85,6 +85,7 @@ for name in "${differ[@]}"; do
   echo "  DIFFERS: $name"
   members_that_differ "$name"
 done
-[ ${#differ[@]} -eq 0 ] || fail "${#differ[@]} of $(( ${#matched[@]} + ${#differ[@]} )) packages differ between two builds of $commit"
+[ ${#differ[@]} -eq 0 ] || fail "${#differ[@]} of $(( ${#matched[@]} + ${#differ[@]} )) packages differ between two builds of $commit
+(the first build is the one in $first: made by scripts/package.sh at this very commit?)"
 [ ${#matched[@]} -gt 0 ] || fail "nothing to compare"
 echo "reproducibility: passed (${#matched[@]} packages byte-identical)"
