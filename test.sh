@@ -3,7 +3,9 @@
 # build with AddressSanitizer and UndefinedBehaviorSanitizer and all its tests through
 # CTest, then the web page in headless chromium, then the Windows builds and their tests
 # under Wine, then short fuzzing runs, then
-# the packages (built and checked; installed and removed again when run as root).
+# the packages (built and checked; installed and removed again when run as root), and at
+# last the Windows downloads and the web page built a second time elsewhere, compared byte
+# for byte.
 # Warnings are errors in every build made here.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -30,3 +32,8 @@ scripts/test-web.sh
 scripts/test-windows.sh
 scripts/test-fuzz.sh
 scripts/test-package.sh
+# The same commit built again in another folder, later, gives the same Windows programs,
+# installer and zip, and the same web page. Not the .deb: a second optimised build of the
+# Linux programs takes longer than this run can spare; `scripts/test-reproducible.sh all`
+# checks everything.
+scripts/test-reproducible.sh zip web

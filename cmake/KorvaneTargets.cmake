@@ -14,10 +14,17 @@ if(KORVANE_SANITIZE AND NOT WIN32)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The same sources give the same programs wherever and whenever they are built: the
+# source and build folders' paths are written as relative ones (the build folder is
+# named last: it lies inside the source folder, and the last match wins), and a Windows
+# program's header carries no link time.
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
+                    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>")
+
 # The Windows programs carry their runtime inside: the release needs no DLLs beside it,
 # and the test runners start under Wine without a search path for the compiler's DLLs.
 if(WIN32)
-  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 endif()
 
 # One layer of the program: a static library of the given sources that links only the

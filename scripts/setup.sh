@@ -13,13 +13,16 @@ desktop=(qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagi
          libxcb-icccm4 libxcb-image0 libxcb-keysyms1 libxcb-randr0 libxcb-render-util0
          libxcb-shape0 libxcb-xinerama0 libxcb-xkb1)
 # The Debian package and its checks (the Windows archive needs the windows set too).
-package=(dpkg-dev fakeroot file lintian desktop-file-utils shared-mime-info man-db zip unzip)
+# The release is made with fixed times (strip-nondeterminism) and signed with osslsigncode;
+# its test makes a certificate with openssl.
+package=(dpkg-dev fakeroot file lintian desktop-file-utils shared-mime-info man-db zip unzip
+         strip-nondeterminism osslsigncode openssl)
 windows=(mingw-w64 nsis fonts-wine g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 python3
-         xvfb xauth imagemagick xdotool fonts-noto-cjk)
+         xvfb xauth imagemagick xdotool fonts-noto-cjk zip strip-nondeterminism osslsigncode)
 
 # The web page: emscripten builds it, chromium runs its tests (driven by playwright-core
 # from the npm registry, hence npm), ImageMagick turns the art into PNG.
-web=(emscripten chromium nodejs imagemagick python3 zip)
+web=(emscripten chromium nodejs imagemagick python3 zip strip-nondeterminism)
 
 case "$want" in
   core) pkgs=("${core[@]}") ;;

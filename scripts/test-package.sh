@@ -6,15 +6,16 @@
 #   (--version and doctor --json), removing it with dpkg -r and finding nothing left.
 #   The Windows archive: its contents, its read-me and its checksum file.
 #   The web page's archive: its files at its top and its checksum file.
+#   SHA256SUMS: every package, each digest right.
+#   The Windows programs, the installer and its uninstaller import no DLL that Windows
+#   would look for in their own folder first.
+#   Signing: unsigned without a certificate, and saying so; with a certificate made here
+#   (a test CA and a code-signing certificate under it), osslsigncode verify accepts both
+#   programs, the installer and its uninstaller, and rejects a program changed after it
+#   was signed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/package.sh all
-
-packages=build/packages
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux/CMakeCache.txt)
-deb=$(ls "$packages"/korvane-charger-update_"$version"_*.deb)
-zip=$packages/KorvaneChargerUpdate-$version-win32.zip
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvane-package.XXXXXX")
 installed=""
 cleanup() {
@@ -24,6 +25,12 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
+scripts/package.sh all | tee "$scratch/package.log"
+
+packages=build/packages
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux/CMakeCache.txt)
+deb=$(ls "$packages"/korvane-charger-update_"$version"_*.deb)
+zip=$packages/KorvaneChargerUpdate-$version-win32.zip
 fail() { echo "package test: $*" >&2; exit 1; }
 echo "Checking $deb and $zip"
 
@@ -98,6 +105,8 @@ grep -q 'CP210x' "$readme" || fail "the read-me does not name the USB driver"
 grep -q 'korvane-update flash FILE.tp --all' "$readme" || fail "the read-me does not tell the command line"
 grep -q 'korvane-update doctor' "$readme" || fail "the read-me does not tell doctor"
 grep -q 'Get-FileHash' "$readme" || fail "the read-me does not tell how to check a download"
+grep -q 'Get-AuthenticodeSignature' "$readme" || fail "the read-me does not tell how to check the signature"
+grep -q 'SmartScreen' "$readme" || fail "the read-me does not speak of SmartScreen"
 
 # The Windows installer (tests/windows/installer runs one under Wine) and its checksum.
 setup=$packages/KorvaneChargerUpdate-$version-setup.exe
@@ -106,6 +115,11 @@ setup=$packages/KorvaneChargerUpdate-$version-setup.exe
 file "$setup" | grep -q 'PE32 executable (GUI) Intel 80386' ||
   fail "not a 32-bit Windows installer: $(file "$setup")"
 
+# No DLL is taken from the folder the programs or the installer run from.
+python3 tests/windows/planted_dll/known_dlls.py "$scratch/zip/$top/KorvaneChargerUpdate.exe" \
+  "$scratch/zip/$top/korvane-update.exe" "$setup" build/win32/release/uninstall.exe ||
+  fail "a Windows program imports a DLL that Windows looks for beside it first"
+
 # The web page's archive: the static files at its top, as a web host serves them.
 web=$packages/korvane-web-$version.zip
 (cd "$packages" && sha256sum -c "$(basename "$web").sha256") || fail "the web checksum does not match"
@@ -113,6 +127,53 @@ unzip -Z1 "$web" >"$scratch/web-contents"
 for f in index.html korvane.js korvane.wasm page.js serial_link.js art/background.png; do
   grep -qxF "$f" "$scratch/web-contents" || fail "the web archive lacks $f"
 done
+
+# One list of digests for every package, each right.
+(cd "$packages" && sha256sum --strict -c SHA256SUMS) || fail "SHA256SUMS does not match the packages"
+for f in "$deb" "$zip" "$setup" "$web"; do
+  grep -q "  $(basename "$f")\$" "$packages/SHA256SUMS" || fail "SHA256SUMS lacks $(basename "$f")"
+done
+
+# Signing. Without a certificate the release says it is unsigned, and is.
+grep -q '^UNSIGNED' "$scratch/package.log" || fail "package.sh did not say the release is unsigned"
+osslsigncode extract-signature -in "$setup" -out "$scratch/none.sig" >/dev/null 2>&1 &&
+  fail "an installer made without a certificate carries a signature"
+# A maker's certificate, made here: a CA and a code-signing certificate it issued, in a
+# PKCS#12 file with a password.
+certs=$scratch/certs
+mkdir "$certs"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$certs/ca.key" -out "$certs/ca.pem" -days 2 \
+  -subj "/CN=Korvane test CA" -addext "basicConstraints=critical,CA:TRUE" \
+  -addext "keyUsage=critical,keyCertSign" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout "$certs/signer.key" -out "$certs/signer.csr" \
+  -subj "/CN=Korvane test signer" 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' \
+  >"$certs/signer.ext"
+openssl x509 -req -in "$certs/signer.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" \
+  -CAcreateserial -out "$certs/signer.pem" -days 2 -extfile "$certs/signer.ext" 2>/dev/null
+password="test $RANDOM password"
+openssl pkcs12 -export -inkey "$certs/signer.key" -in "$certs/signer.pem" -certfile "$certs/ca.pem" \
+  -out "$certs/signer.p12" -passout fd:3 3< <(printf '%s' "$password")
+KORVANE_PACKAGES_DIR=$scratch/signed KORVANE_SIGN_PKCS12=$certs/signer.p12 \
+  KORVANE_SIGN_PASSWORD=$password scripts/package.sh zip >"$scratch/signed.log" 2>&1 ||
+  { cat "$scratch/signed.log" >&2; fail "the signed release was not made"; }
+grep -q '^UNSIGNED' "$scratch/signed.log" && fail "a signed release says it is unsigned"
+unzip -q "$scratch/signed/$(basename "$zip")" -d "$scratch/signed/zip"
+signed=("$scratch/signed/zip/$top/KorvaneChargerUpdate.exe" "$scratch/signed/zip/$top/korvane-update.exe"
+        "$scratch/signed/$(basename "$setup")" build/win32/release/uninstall.exe)
+for f in "${signed[@]}"; do
+  osslsigncode verify -CAfile "$certs/ca.pem" -in "$f" >"$scratch/verify.log" 2>&1 ||
+    { cat "$scratch/verify.log" >&2; fail "the signature of $(basename "$f") does not verify"; }
+done
+(cd "$scratch/signed" && sha256sum --strict -c SHA256SUMS >/dev/null) || fail "the signed release's SHA256SUMS does not match"
+# One byte of the program changed after signing: the signature no longer holds.
+changed=$scratch/changed.exe
+cp "${signed[1]}" "$changed"
+printf '\xff' | dd of="$changed" bs=1 seek=4096 conv=notrunc status=none
+osslsigncode verify -CAfile "$certs/ca.pem" -in "$changed" >"$scratch/verify.log" 2>&1 &&
+  fail "a program changed after signing still verifies"
+grep -q 'MISMATCH' "$scratch/verify.log" || fail "osslsigncode did not find the change: $(cat "$scratch/verify.log")"
+echo "signing: ${#signed[@]} files signed and verified; a changed program is refused"
 
 # Installed for real, run and removed, where this runs as root.
 if [ "$(id -u)" -ne 0 ]; then

@@ -7,6 +7,12 @@
 ;   README   the read-me (README.txt)
 ;   ICON     the program's icon
 ;   OUTFILE  the installer to write
+;   SIGN     (optional) a command that signs the program it is given in place
+;            (scripts/package.sh passes scripts/sign-windows.sh when the maker gives a
+;            certificate): the uninstaller is signed before it is packed in, the
+;            installer once it is written
+;   UNINSTALLER_COPY  (optional) where to leave a copy of the uninstaller as packed, for
+;            the release checks
 ;
 ; It installs for the current user without asking for an administrator (the user's
 ; programs folder, %LOCALAPPDATA%\Programs); run as an administrator it offers all users
@@ -15,6 +21,16 @@
 ; here and keeps the user's settings (the file dialog's remembered folder).
 
 Unicode true
+; Every file packed keeps the time it has on disk; scripts/package.sh sets them all to the
+; release's time, so that the same sources give the same installer.
+
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
+!ifdef UNINSTALLER_COPY
+  !uninstfinalize 'cp "%1" "${UNINSTALLER_COPY}"' = 0
+!endif
 !if ${ARCH} == amd64
   Target amd64-unicode
 !endif

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalog/platform_crypto.h"
-#include "catalog/win32/system_library.h"
+#include "util/win32/system_library.h"
 
 namespace korvane {
 namespace {

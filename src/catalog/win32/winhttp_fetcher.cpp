@@ -11,7 +11,7 @@
 #include <string>
 
 #include "catalog/address_rule.h"
-#include "catalog/win32/system_library.h"
+#include "util/win32/system_library.h"
 #include "korvane_version.h"
 #include "util/utf.h"
 #include "util/wide_text.h"

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "shells/console/cli_platform.h"
 #include "link/bridge_discovery.h"
 #include "link/win32/registry_bridges.h"
+#include "shells/console/cli_platform.h"
+#include "shells/system_folder_dlls.h"
 #include "link/win32/execution_state_inhibitor.h"
 #include "link/win32/win32_clock.h"
 #include "link/win32/win32_inventory.h"
@@ -118,6 +119,7 @@ class Win32Console final : public ConsolePlatform {
 
 // The arguments arrive in UTF-16 and the commands read UTF-8, as does the console.
 int wmain(int argc, wchar_t** argv) {
+  korvane::LoadDllsFromSystemFolderOnly();
   ::SetConsoleOutputCP(CP_UTF8);
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) {

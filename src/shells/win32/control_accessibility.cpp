@@ -6,10 +6,33 @@
 #include <atomic>
 #include <utility>
 
+#include "util/win32/system_library.h"
+
 namespace korvane::win32 {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x4B43;  // "KC"
+
+// The two calls that hand a control's description to a screen reader, from the system
+// folder's oleacc.dll, loaded when a screen reader first asks. It is no known DLL of the
+// system: an import of it would be looked for in the program's own folder first (a
+// downloads folder, where anyone may have left a DLL of that name). Null when it cannot
+// be loaded; the controls then answer as the system makes them.
+struct Oleacc {
+  decltype(&CreateStdAccessibleObject) createStdAccessibleObject = nullptr;
+  decltype(&LresultFromObject) lresultFromObject = nullptr;
+};
+
+const Oleacc& SystemOleacc() {
+  static const win32::SystemLibrary library(L"oleacc.dll");  // kept for the program's life
+  static const Oleacc oleacc = [] {
+    Oleacc calls;
+    calls.createStdAccessibleObject = library.Find<decltype(&CreateStdAccessibleObject)>("CreateStdAccessibleObject");
+    calls.lresultFromObject = library.Find<decltype(&LresultFromObject)>("LresultFromObject");
+    return calls.createStdAccessibleObject && calls.lresultFromObject ? calls : Oleacc{};
+  }();
+  return oleacc;
+}
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
@@ -186,13 +209,16 @@ LRESULT CALLBACK ControlAccessibility::ControlProc(HWND control, UINT message, W
   if (message == WM_GETOBJECT) {
     const LONG objectId = static_cast<LONG>(lParam);
     auto* owner = reinterpret_cast<ControlAccessibility*>(self);
-    if ((objectId == OBJID_CLIENT || objectId == OBJID_WINDOW) && owner->describe_) {
+    const Oleacc& oleacc = SystemOleacc();
+    if ((objectId == OBJID_CLIENT || objectId == OBJID_WINDOW) && owner->describe_ &&
+        oleacc.createStdAccessibleObject != nullptr) {
       if (std::optional<ControlDescription> description = owner->describe_(GetDlgCtrlID(control))) {
         IAccessible* standard = nullptr;
-        if (SUCCEEDED(CreateStdAccessibleObject(control, objectId, IID_IAccessible,
-                                                reinterpret_cast<void**>(&standard)))) {
+        if (SUCCEEDED(oleacc.createStdAccessibleObject(control, objectId, IID_IAccessible,
+                                                       reinterpret_cast<void**>(&standard)))) {
           auto* described = new DescribedControl(standard, control, objectId, std::move(*description));
-          const LRESULT result = LresultFromObject(IID_IAccessible, wParam, static_cast<IAccessible*>(described));
+          const LRESULT result =
+              oleacc.lresultFromObject(IID_IAccessible, wParam, static_cast<IAccessible*>(described));
           described->Release();
           return result;
         }

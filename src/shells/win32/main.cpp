@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include "shells/system_folder_dlls.h"
 #include "diagnosis/win32/cfgmgr_device_nodes.h"
 #include "diagnosis/win32/explained_com_port.h"
 #include "history/history_file.h"
@@ -68,6 +69,7 @@ korvane::CKorvaneChargerApp theApp;
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  korvane::LoadDllsFromSystemFolderOnly();
   theApp.InitInstance(instance);
   return 0;
 }

@@ -26,6 +26,18 @@ TEST(ExplainedPortOnWine, HeldPortIsToldOnceWithItsName) {
   Win32SerialDevice other;  // the other program
   PortHandle held = other.Open(testing::PortPathUnderTest());
   ASSERT_NE(held, kInvalidPort);
+  // The refusal comes from the system: Wine 8 opens a held pty-backed COM port again, so
+  // there is no refusal to explain there (the explanation itself is tested over fake
+  // machines in win32_diagnosis).
+  {
+    Win32SerialDevice second;
+    if (const PortHandle again = second.Open(testing::PortPathUnderTest()); again != kInvalidPort) {
+      second.Close(again);
+      other.Close(held);
+      GTEST_SKIP() << "this system opened " << ToUtf8(std::u16string(name.begin(), name.end()))
+                   << " a second time while it was held";
+    }
+  }
 
   Win32Inventory inventory;
   CfgMgrDeviceNodes nodes;

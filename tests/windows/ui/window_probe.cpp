@@ -9,10 +9,12 @@
 //   window_probe box CAPTION         a dialog box's text and its buttons' screen rectangles
 //   window_probe settext CAPTION TEXT
 //   window_probe close TITLE
+//   window_probe name TITLE ID         the name a screen reader is given for control ID
 // Exit status 0 when the window was found, 3 when it was not.
 #define UNICODE
 #define _UNICODE
 #include <windows.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <string>
@@ -124,20 +126,46 @@ int SetFileName(HWND box, const std::wstring& text) {
   return kNotFound;
 }
 
+// Asked as a screen reader asks, from another process: the window's own code answers.
+int ShowAccessibleName(HWND window, int id) {
+  HWND control = GetDlgItem(window, id);
+  if (control == nullptr) return kNotFound;
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IAccessible* object = nullptr;
+  int status = kNotFound;
+  if (SUCCEEDED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                           reinterpret_cast<void**>(&object)))) {
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (object->get_accName(self, &name) == S_OK && name != nullptr) {
+      Print(std::wstring(name, SysStringLen(name)));
+      SysFreeString(name);
+      status = 0;
+    }
+    object->Release();
+  }
+  CoUninitialize();
+  return status;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fputs("usage: window_probe window|box|settext|close NAME [TEXT]\n", stderr);
+    std::fputs("usage: window_probe window|box|settext|close|name NAME [TEXT|ID]\n", stderr);
     return 2;
   }
   const std::wstring command = argv[1];
-  HWND window = command == L"window" || command == L"close" ? FindWindowW(nullptr, argv[2])
-                                                             : FindDialog(argv[2]);
+  const bool mainWindow = command == L"window" || command == L"close" || command == L"name";
+  HWND window = mainWindow ? FindWindowW(nullptr, argv[2]) : FindDialog(argv[2]);
   if (window == nullptr) return kNotFound;
   if (command == L"window") return ShowWindowState(window);
   if (command == L"box") return ShowBox(window);
   if (command == L"settext" && argc >= 4) return SetFileName(window, argv[3]);
+  if (command == L"name" && argc >= 4) return ShowAccessibleName(window, _wtoi(argv[3]));
   if (command == L"close") {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;

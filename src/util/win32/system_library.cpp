@@ -1,4 +1,4 @@
-#include "catalog/win32/system_library.h"
+#include "util/win32/system_library.h"
 
 #include <string>
 
