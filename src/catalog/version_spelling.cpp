@@ -42,13 +42,4 @@ std::string CatalogVersionText(const FirmwareVersion& version) {
   return shown.substr(shown.find(' ') + 1);
 }
 
-std::strong_ordering CompareVersions(const FirmwareVersion& a, const FirmwareVersion& b) {
-  if (a.major != b.major) return a.major <=> b.major;
-  if (a.minor != b.minor) return a.minor <=> b.minor;
-  // No letter before any letter; a revision byte past Z is no letter (FromReply never keeps one).
-  const int left = a.revision && *a.revision < kLetterCount ? *a.revision : -1;
-  const int right = b.revision && *b.revision < kLetterCount ? *b.revision : -1;
-  return left <=> right;
-}
-
 }  // namespace korvane

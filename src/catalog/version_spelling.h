@@ -4,7 +4,6 @@
 // and the order in which versions are newer.
 #pragma once
 
-#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +18,5 @@ std::optional<FirmwareVersion> ParseCatalogVersion(std::string_view text);
 // "1.06-C": FirmwareVersion::Text() ("V 1.06-C") without the "V ".
 std::string CatalogVersionText(const FirmwareVersion& version);
 
-// Major, then minor, then letter. A version without a letter comes before the same
-// version with one: the letter marks a revision of that release, so "1.06" < "1.06-A" <
-// "1.06-B" < "1.07".
-std::strong_ordering CompareVersions(const FirmwareVersion& a, const FirmwareVersion& b);
-inline bool IsNewer(const FirmwareVersion& a, const FirmwareVersion& b) { return CompareVersions(a, b) > 0; }
 
 }  // namespace korvane

@@ -29,7 +29,7 @@ UpdateEnding FirmwareUpdate::Run(const UpdateFileSource& source, UpdateEvents& e
   Attempt attempt;
   if (monitor_.Version()) attempt.firmwareBefore = monitor_.Version()->Text();
   attempt.port = uart_.PortName();
-  attempt.file = RecordedFile{source.name, std::nullopt, {}};
+  attempt.file = RecordedFile{source.name, std::nullopt, {}, source.origin};
 
   // Connection states, tested once: nothing is opened and the monitor keeps ticking.
   if (!monitor_.LinkUp() || monitor_.chargerState != ChargerState::Ready) {
@@ -41,7 +41,7 @@ UpdateEnding FirmwareUpdate::Run(const UpdateFileSource& source, UpdateEvents& e
   // The file is read whole and checked before the question, so a file that cannot end in
   // success is refused before anything is sent; from here on its bytes are fixed.
   const UpdateFile& file = source.read();
-  attempt.file = RecordedFile::Of(file);
+  attempt.file = RecordedFile::Of(file, source.origin);
   if (!file.check.Accepted()) {
     events.FileRefused(file);
     return End(RefusalEnding(file.check), events, attempt);

@@ -22,6 +22,7 @@ namespace korvane {
 struct UpdateFileSource {
   std::string name;                          // the file's own name, for the record
   std::function<const UpdateFile&()> read;  // called once at most
+  FileOrigin origin = {};                    // where the file came from, for the record
 };
 
 class FirmwareUpdate {

@@ -49,6 +49,7 @@ std::string_view ReasonName(EndReason reason) {
     case EndReason::NoCharger: return "no_charger";
     case EndReason::Declined: return "declined";
     case EndReason::Interrupted: return "interrupted";
+    case EndReason::OlderThanCharger: return "older_than_charger";
   }
   return {};
 }

@@ -43,6 +43,7 @@ enum class EndReason {
   NoCharger,
   Declined,
   Interrupted,
+  OlderThanCharger,  // the file's firmware is older than the charger's, and that was not asked for
 };
 
 // The name a reason goes by in machine-readable output ("block_crc_error"); empty for None.

@@ -16,14 +16,23 @@ namespace korvane {
 
 using WallTime = std::chrono::system_clock::time_point;
 
+// Where an update file came from, when not simply from a path the user gave.
+struct FileOrigin {
+  std::string version;  // the firmware version the catalogue lists it as ("1.06-C")
+  std::string from;     // the catalogue it was listed in (its address or path)
+};
+
 // The update file as the record names it.
 struct RecordedFile {
   std::string name;                  // the file's own name, without its folder
   std::optional<std::int64_t> size;  // bytes; nothing when it could not be read
   std::string sha256;                // lower-case hex; empty when it could not be read
+  FileOrigin origin;                 // empty for a file the user named
 
   // The file as it was read, once.
-  static RecordedFile Of(const UpdateFile& file) { return {file.name, file.Size(), file.sha256}; }
+  static RecordedFile Of(const UpdateFile& file, FileOrigin origin = {}) {
+    return {file.name, file.Size(), file.sha256, std::move(origin)};
+  }
 };
 
 // What the program knows of the attempts it starts.

@@ -43,6 +43,7 @@ std::u16string_view EndingText(const UpdateEnding& ending) {
     case EndReason::NoCharger:
     case EndReason::Declined:
     case EndReason::Interrupted:
+    case EndReason::OlderThanCharger:
       return {};
   }
   return {};

@@ -46,6 +46,8 @@ nlohmann::ordered_json RecordJson(const UpdateRecord& record) {
     file["name"] = record.file->name;
     file["size"] = record.file->size ? nlohmann::ordered_json(*record.file->size) : nlohmann::ordered_json(nullptr);
     file["sha256"] = TextOrNull(record.file->sha256);
+    file["version"] = TextOrNull(record.file->origin.version);
+    file["from"] = TextOrNull(record.file->origin.from);
   }
   nlohmann::ordered_json json{
       {"started", IsoTime(record.started)},

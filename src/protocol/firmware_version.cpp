@@ -23,6 +23,16 @@ std::string FirmwareVersion::Text() const {
   return out;
 }
 
+std::strong_ordering CompareVersions(const FirmwareVersion& a, const FirmwareVersion& b) {
+  constexpr int kLetters = 26;
+  if (a.major != b.major) return a.major <=> b.major;
+  if (a.minor != b.minor) return a.minor <=> b.minor;
+  // No letter before any letter; a revision byte past Z is no letter (FromReply never keeps one).
+  const int left = a.revision && *a.revision < kLetters ? *a.revision : -1;
+  const int right = b.revision && *b.revision < kLetters ? *b.revision : -1;
+  return left <=> right;
+}
+
 std::u16string VersionText(const std::array<std::uint8_t, 7>& reply) {
   return FromUtf8(FirmwareVersion::FromReply(reply).Text());
 }

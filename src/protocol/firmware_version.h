@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@ struct FirmwareVersion {
   std::string Text() const;
   bool operator==(const FirmwareVersion&) const = default;
 };
+
+// Major, then minor, then letter. A version without a letter comes before the same
+// version with one: the letter marks a revision of that release, so 1.06 < 1.06-A <
+// 1.06-B < 1.07.
+std::strong_ordering CompareVersions(const FirmwareVersion& a, const FirmwareVersion& b);
+inline bool IsNewer(const FirmwareVersion& a, const FirmwareVersion& b) { return CompareVersions(a, b) > 0; }
 
 // The version text of a reply, as the window shows it.
 std::u16string VersionText(const std::array<std::uint8_t, 7>& reply);

@@ -108,17 +108,25 @@ UpdateEnding ChargerSession::ReadVersion(std::uint32_t waitMs) {
   return Tell({UpdateOutcome::Succeeded, EndReason::None});
 }
 
-UpdateEnding ChargerSession::Flash(const UpdateFile& file, std::uint32_t waitMs) {
+UpdateEnding ChargerSession::Flash(const UpdateFile& file, std::uint32_t waitMs, const FlashTerms& terms) {
+  Attempt attempt;
+  attempt.file = RecordedFile::Of(file, terms.origin);
   if (!WaitForReady(waitMs)) {
-    Attempt attempt;
-    attempt.file = RecordedFile::Of(file);
     const UpdateEnding ending = NotReady();
+    recorder_.Record(attempt, ending);
+    return Tell(ending);
+  }
+  const std::optional<FirmwareVersion>& charger = monitor_.Version();
+  if (terms.version && charger && !terms.allowOlder && CompareVersions(*terms.version, *charger) < 0) {
+    attempt.firmwareBefore = charger->Text();
+    attempt.port = uart_.PortName();
+    const UpdateEnding ending{UpdateOutcome::FileError, EndReason::OlderThanCharger};
     recorder_.Record(attempt, ending);
     return Tell(ending);
   }
   UpdateRelay relay(*this);
   FirmwareUpdate update(monitor_, uart_, clock_, inhibitor_, recorder_);
-  return Tell(update.Run({file.name, [&file]() -> const UpdateFile& { return file; }}, relay));
+  return Tell(update.Run({file.name, [&file]() -> const UpdateFile& { return file; }, terms.origin}, relay));
 }
 
 UpdateEnding ChargerSession::Tell(const UpdateEnding& ending) {

@@ -15,6 +15,7 @@
 #include "link/serial_device.h"
 #include "link/sleep_inhibitor.h"
 #include "link/usb_uart.h"
+#include "session/flash_terms.h"
 #include "session/session_observer.h"
 
 namespace korvane {
@@ -41,8 +42,10 @@ class ChargerSession : private MonitorEvents, private MessageSink {
   // The version, told as Version; the reason is NoCharger, VersionReadFailed or
   // Interrupted when it could not be had.
   UpdateEnding ReadVersion(std::uint32_t waitMs);
-  // Waits for the charger and installs the file (read and checked once by the caller).
-  UpdateEnding Flash(const UpdateFile& file, std::uint32_t waitMs);
+  // Waits for the charger and installs the file (read and checked once by the caller). A
+  // file whose firmware is older than the charger's is refused, sending nothing, unless
+  // the terms allow it.
+  UpdateEnding Flash(const UpdateFile& file, std::uint32_t waitMs, const FlashTerms& terms = {});
 
   const ConnectionMonitor& Monitor() const { return monitor_; }
   // Where the link explains a port that will not open: the observer.

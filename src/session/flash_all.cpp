@@ -14,8 +14,9 @@ bool FlashAllDone(std::uint32_t startMs, std::uint32_t nowMs, std::uint32_t wait
 }
 
 std::vector<ChargerRun> FlashAll(ChargerLinks& links, Clock& clock, std::uint32_t waitMs,
-                                 const UpdateFile& file, FlashAllObserver& observer,
-                                 MessageSink& messages, const InterruptCounts& interrupts) {
+                                 const UpdateFile& file, const FlashTerms& terms,
+                                 FlashAllObserver& observer, MessageSink& messages,
+                                 const InterruptCounts& interrupts) {
   const std::uint32_t start = clock.TickCount();
   std::mutex lock;
   std::deque<ChargerRun> runs;  // by the order the chargers were taken
@@ -33,7 +34,7 @@ std::vector<ChargerRun> FlashAll(ChargerLinks& links, Clock& clock, std::uint32_
         [&](ChargerWorker& worker, ChargerSession& session) {
           const std::uint32_t began = clock.TickCount();
           session.WatchInterrupts(interrupts);
-          const UpdateEnding ending = session.Flash(file, waitMs);
+          const UpdateEnding ending = session.Flash(file, waitMs, terms);
           const std::lock_guard<std::mutex> hold(lock);
           ChargerRun& run = runs[worker.Index()];
           run.ending = ending;

@@ -13,6 +13,7 @@
 #include "link/message_sink.h"
 #include "protocol/firmware_version.h"
 #include "session/charger_links.h"
+#include "session/flash_terms.h"
 #include "session/interrupts.h"
 #include "session/present_chargers.h"
 
@@ -43,7 +44,8 @@ class FlashAllObserver {
 // an interrupt has been counted no charger is taken any more; each session already under
 // way follows its own interrupt rule.
 std::vector<ChargerRun> FlashAll(ChargerLinks& links, Clock& clock, std::uint32_t waitMs,
-                                 const UpdateFile& file, FlashAllObserver& observer,
-                                 MessageSink& messages, const InterruptCounts& interrupts);
+                                 const UpdateFile& file, const FlashTerms& terms,
+                                 FlashAllObserver& observer, MessageSink& messages,
+                                 const InterruptCounts& interrupts);
 
 }  // namespace korvane

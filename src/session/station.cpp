@@ -30,8 +30,8 @@ class Counts {
 // Ticks the charger's monitor while its bridge is present and the station runs, and
 // updates it each time its visit's rule says so.
 void Serve(ChargerWorker& w, ChargerSession& session, Clock& clock, const UpdateFile& file,
-           const std::atomic<bool>& stop, std::atomic<int>& updating, Counts& counts,
-           StationObserver& observer) {
+           const FlashTerms& terms, const std::atomic<bool>& stop, std::atomic<int>& updating,
+           Counts& counts, StationObserver& observer) {
   ChargerVisit visit;
   while (!stop && !w.Gone()) {
     const std::uint32_t tickStart = clock.TickCount();
@@ -41,7 +41,7 @@ void Serve(ChargerWorker& w, ChargerSession& session, Clock& clock, const Update
     if (step == ChargerVisit::Step::Update) {
       const ScopedCount busy(updating);
       observer.AttemptStarted(w.Charger(), w.Observer(), session.Monitor().Version());
-      const UpdateEnding ending = session.Flash(file, 0);
+      const UpdateEnding ending = session.Flash(file, 0, terms);
       const bool tried = ending.reason != EndReason::NoCharger;
       visit.Attempted(tried);
       if (tried) {
@@ -58,8 +58,8 @@ void Serve(ChargerWorker& w, ChargerSession& session, Clock& clock, const Update
 }  // namespace
 
 StationCounts ServeUntilStopped(ChargerLinks& links, Clock& clock, const UpdateFile& file,
-                                const InterruptCounts& interrupts, StationObserver& observer,
-                                MessageSink& messages) {
+                                const FlashTerms& terms, const InterruptCounts& interrupts,
+                                StationObserver& observer, MessageSink& messages) {
   Counts counts;
   StationInterrupts rule;
   std::atomic<bool> stop{false};
@@ -69,7 +69,7 @@ StationCounts ServeUntilStopped(ChargerLinks& links, Clock& clock, const UpdateF
         links, messages, /*takeAgain=*/true,
         [&](const PresentCharger& charger, std::size_t) { return observer.ForCharger(charger); },
         [&](ChargerWorker& w, ChargerSession& session) {
-          Serve(w, session, clock, file, stop, updating, counts, observer);
+          Serve(w, session, clock, file, terms, stop, updating, counts, observer);
         });
     for (;;) {
       const bool busy = updating > 0;

@@ -11,6 +11,7 @@
 #include "link/clock.h"
 #include "link/message_sink.h"
 #include "session/charger_links.h"
+#include "session/flash_terms.h"
 #include "session/interrupts.h"
 #include "session/station_rules.h"
 
@@ -40,7 +41,7 @@ class StationObserver {
 // Runs until the first interrupt (counted into `interrupts` by the program) and the
 // updates under way have ended; the counts of the attempts.
 StationCounts ServeUntilStopped(ChargerLinks& links, Clock& clock, const UpdateFile& file,
-                                const InterruptCounts& interrupts, StationObserver& observer,
-                                MessageSink& messages);
+                                const FlashTerms& terms, const InterruptCounts& interrupts,
+                                StationObserver& observer, MessageSink& messages);
 
 }  // namespace korvane

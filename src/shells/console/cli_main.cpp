@@ -7,6 +7,8 @@
 
 #include "history/history_platform.h"
 #include "korvane_version.h"
+#include "shells/console/catalog_command.h"
+#include "shells/console/check_command.h"
 #include "shells/console/cli_platform.h"
 #include "shells/console/doctor_command.h"
 #include "shells/console/exit_codes.h"
@@ -41,6 +43,10 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv, ConsolePlatform&
   CLI::App* const history = AddHistoryCommand(app, historyArgs);
   DoctorArguments doctorArgs;
   CLI::App* const doctor = SetUpDoctor(app, doctorArgs);
+  CatalogCommandArguments catalogArgs;
+  CLI::App* const catalog = SetUpCatalog(app, catalogArgs);
+  CheckArguments checkArgs;
+  CLI::App* const check = SetUpCheck(app, checkArgs);
 
   if (argc > 1 && argv[1][0] != '-') {
     if (const auto unknown = UnknownCommand(app, argv[1])) {
@@ -62,5 +68,7 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv, ConsolePlatform&
   if (*inspect) return RunInspect(inspectArgs, platform);
   if (*history) return RunHistory(historyArgs, DefaultHistoryFile(), stdout, stderr);
   if (*doctor) return RunDoctor(doctorArgs);
+  if (*catalog) return RunCatalog(catalogArgs);
+  if (*check) return RunCheck(checkArgs, platform);
   return kExitUsage;
 }

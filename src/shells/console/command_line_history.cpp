@@ -16,14 +16,15 @@ UpdateRecorder CommandLineHistory::Recorder(const std::string& charger, const st
   return UpdateRecorder(&file_, {"korvane-update", KORVANE_VERSION, charger, port});
 }
 
-void CommandLineHistory::RecordWithoutCharger(const UpdateFile& file, const UpdateEnding& ending) {
+void CommandLineHistory::RecordWithoutCharger(const UpdateFile& file, const FileOrigin& origin,
+                                              const UpdateEnding& ending) {
   Attempt attempt;
   attempt.started = started_;
-  attempt.file = RecordedFile::Of(file);
+  attempt.file = RecordedFile::Of(file, origin);
   Recorder({}, {}).Record(attempt, ending);
 }
 
-std::optional<int> CommandLineHistory::TellAndCheck(const UpdateFile& file,
+std::optional<int> CommandLineHistory::TellAndCheck(const UpdateFile& file, const FileOrigin& origin,
                                                     const std::optional<std::string>& expected,
                                                     std::FILE* human, std::FILE* err,
                                                     EventSink* events) {
@@ -31,8 +32,10 @@ std::optional<int> CommandLineHistory::TellAndCheck(const UpdateFile& file,
     std::fprintf(human, "SHA-256 %s  %s\n", file.sha256.c_str(), file.name.c_str());
     std::fflush(human);
     if (events != nullptr) {
-      events->Emit("fingerprint", {},
-                   {{"file", file.name}, {"size", file.bytes.size()}, {"sha256", file.sha256}});
+      nlohmann::json fields{{"file", file.name}, {"size", file.bytes.size()}, {"sha256", file.sha256}};
+      if (!origin.version.empty()) fields["version"] = origin.version;
+      if (!origin.from.empty()) fields["from"] = origin.from;
+      events->Emit("fingerprint", {}, std::move(fields));
     }
   }
   // An unreadable file is left to the update's own refusal, unless a digest was asked for.
@@ -49,7 +52,7 @@ std::optional<int> CommandLineHistory::TellAndCheck(const UpdateFile& file,
     fields["message"] = why;
     events->Emit("result", {}, std::move(fields));
   }
-  RecordWithoutCharger(file, ending);
+  RecordWithoutCharger(file, origin, ending);
   return kExitBadFile;
 }
 

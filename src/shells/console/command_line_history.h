@@ -23,13 +23,14 @@ class CommandLineHistory {
   // The recorder of one charger's attempts (`charger` empty: the only one).
   UpdateRecorder Recorder(const std::string& charger, const std::string& port);
   // An ending met before any charger was touched, with the file as read.
-  void RecordWithoutCharger(const UpdateFile& file, const UpdateEnding& ending);
+  void RecordWithoutCharger(const UpdateFile& file, const FileOrigin& origin, const UpdateEnding& ending);
 
   // Tells the file's fingerprint (a line on `human`, an event with `events`) and checks it
   // against `expected`: nothing when the update may go on, else the exit code (the
   // refusal recorded).
-  std::optional<int> TellAndCheck(const UpdateFile& file, const std::optional<std::string>& expected,
-                                  std::FILE* human, std::FILE* err, EventSink* events);
+  std::optional<int> TellAndCheck(const UpdateFile& file, const FileOrigin& origin,
+                                  const std::optional<std::string>& expected, std::FILE* human,
+                                  std::FILE* err, EventSink* events);
 
  private:
   HistoryFile file_;

@@ -214,6 +214,12 @@ void ConsoleObserver::Result(const UpdateEnding& ending) {
     Warn(line);
     return;
   }
+  if (ending.reason == EndReason::OlderThanCharger) {
+    Warn("The file's firmware " + (options_.fileVersion ? options_.fileVersion->Text() : std::string("?")) +
+         " is older than the charger's " + version_ + ": nothing was sent. Pass --allow-older to "
+         "install it anyway.");
+    return;
+  }
   const std::string_view next = NextStep(ending.reason);
   if (!next.empty()) Warn(std::string(next));
 }

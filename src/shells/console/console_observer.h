@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/clock.h"
@@ -31,6 +32,7 @@ struct ConsoleOptions {
   // "COM1 /dev/ttyUSB0": where the bridge was found, asked once its port has opened.
   std::function<std::string()> bridgeText;
   Clock* clock = nullptr;  // times the transfer for the bar's figures
+  std::optional<FirmwareVersion> fileVersion;  // the firmware the file holds, when known
   // Where "Install Update?" is asked and refused: the terminal's own streams.
   std::FILE* askOut = stdout;
   std::FILE* askErr = stderr;
@@ -63,6 +65,8 @@ class ConsoleObserver : public SessionObserver {
   // An event for --json (and a station's log); nothing without them.
   void Event(std::string_view event, nlohmann::json fields = {});
   ConsoleLines& Lines() { return lines_; }
+  // The charger the events name.
+  const std::string& Charger() const { return options_.charger; }
 
  private:
   // Where the transfer stands, as the bar and the progress events show it.

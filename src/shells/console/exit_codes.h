@@ -10,7 +10,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailed = 1;        // the update or the query failed
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoCharger = 3;     // no ready charger within --wait
-inline constexpr int kExitBadFile = 4;       // the file cannot be read or is refused
+inline constexpr int kExitBadFile = 4;       // the file cannot be had, or is refused
+inline constexpr int kExitNewerFirmware = 5;  // check: the catalogue has newer firmware
 inline constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C or a request to end, as a shell reports it
 
 // The codes as the program's help lists them.
@@ -20,7 +21,8 @@ inline constexpr const char* kExitCodesHelp =
     "  1  the update or the query failed (the message names the step)\n"
     "  2  usage error\n"
     "  3  no ready charger within --wait\n"
-    "  4  the update file cannot be read or is refused\n"
+    "  4  the update file cannot be had (read, downloaded, verified) or is refused\n"
+    "  5  check: the catalogue has newer firmware than the charger's\n"
     "  130 stopped by Ctrl-C\n"
     "Each command's --help lists the codes it gives.\n";
 

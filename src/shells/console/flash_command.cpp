@@ -23,8 +23,8 @@ namespace {
 // flash --all on the console: each charger's lines prefixed with its name.
 class FlashAllConsole final : public FlashAllObserver {
  public:
-  FlashAllConsole(EventSink* events, ConsoleLines& lines, Clock& clock)
-      : events_(events), lines_(lines), clock_(clock) {}
+  FlashAllConsole(EventSink* events, ConsoleLines& lines, Clock& clock, const FlashTerms& terms)
+      : events_(events), lines_(lines), clock_(clock), terms_(terms) {}
 
   void Found(const PresentCharger& charger) override {
     if (events_ != nullptr) events_->Emit("found", charger.Name(), FoundFields(charger));
@@ -36,6 +36,7 @@ class FlashAllConsole final : public FlashAllObserver {
     options.charger = charger.Name();
     options.announceReady = true;
     options.clock = &clock_;
+    options.fileVersion = terms_.version;
     return std::make_unique<ChargerConsole>(charger.Name(), options, lines_);
   }
 
@@ -43,6 +44,7 @@ class FlashAllConsole final : public FlashAllObserver {
   EventSink* events_;
   ConsoleLines& lines_;
   Clock& clock_;
+  const FlashTerms& terms_;
 };
 
 // The process's exit code after every charger's run: 130 when any was stopped (or the
@@ -98,16 +100,16 @@ void PrintTable(const std::vector<ChargerRun>& runs, ConsoleLines& out) {
           (runs.size() == 1 ? "" : "s") + " updated");
 }
 
-int FlashAllChargers(const FlashArguments& args, const UpdateFile& file,
+int FlashAllChargers(const FlashArguments& args, const UpdateFile& file, const FlashTerms& terms,
                      ConsolePlatform& platform, CommandLineHistory& records, JsonEvents* events,
                      const InterruptCounts& interrupts) {
   std::mutex outputLock;
   StreamLines lines(events != nullptr ? stderr : stdout, stderr, &outputLock);
   StderrMessages messages(stderr, &outputLock);
-  FlashAllConsole console(events, lines, platform.ProgramClock());
+  FlashAllConsole console(events, lines, platform.ProgramClock(), terms);
   RecordingLinks links(platform.Links(), records);
   const std::vector<ChargerRun> runs = FlashAll(links, platform.ProgramClock(), args.charger.WaitMs(),
-                                                file, console, messages, interrupts);
+                                                file, terms, console, messages, interrupts);
   const int code = AllChargersExitCode(runs, interrupts.stops.load() + interrupts.hangups.load() > 0);
   if (runs.empty()) {
     if (code == kExitInterrupted) {
@@ -168,8 +170,8 @@ int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
   std::FILE* const human = json != nullptr ? stderr : stdout;
   CommandLineHistory records(stderr);
   UpdateFile file;
-  if (const auto refused = LoadUpdateImage(args.update, platform.UpdateFilePath(args.update.file),
-                                           file, records, human, json)) {
+  FlashTerms terms;
+  if (const auto refused = LoadUpdateImage(args.update, platform, file, terms, records, human, json)) {
     return *refused;
   }
 
@@ -180,26 +182,27 @@ int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
     if (!AskYesNo(ToUtf8(kInstallUpdate), " (every charger present or appearing)", confirmation,
                   stderr, stderr)) {
       if (interrupts.stops.load() + interrupts.hangups.load() == 0) {
-        records.RecordWithoutCharger(file, {UpdateOutcome::Cancelled, EndReason::Declined});
+        records.RecordWithoutCharger(file, terms.origin, {UpdateOutcome::Cancelled, EndReason::Declined});
         return kExitFailed;
       }
-      records.RecordWithoutCharger(file, {UpdateOutcome::Cancelled, EndReason::Interrupted});
+      records.RecordWithoutCharger(file, terms.origin, {UpdateOutcome::Cancelled, EndReason::Interrupted});
       std::fprintf(stderr, "Stopped: nothing was sent to any charger.\n");
       return kExitInterrupted;
     }
-    return FlashAllChargers(args, file, platform, records, json, interrupts);
+    return FlashAllChargers(args, file, terms, platform, records, json, interrupts);
   }
 
   ConsoleOptions options = OneChargerConsole(args.charger, platform, events);
   options.confirmation.assumeYes = args.yes;
   options.announceReady = true;
+  options.fileVersion = terms.version;
   StreamLines lines(human, stderr);
   ConsoleObserver observer(options, lines);
   int code = kExitUsage;
   platform.WithFirstCharger(args.charger.port, observer, [&](ChargerSession& session) {
     session.WatchInterrupts(interrupts);
     session.RecordUpdatesTo(records.Recorder(options.charger, args.charger.port));
-    code = ExitCodeFor(session.Flash(file, args.charger.WaitMs()));
+    code = ExitCodeFor(session.Flash(file, args.charger.WaitMs(), terms));
   }, stderr);
   return code;
 }

@@ -34,6 +34,7 @@ std::string_view NextStep(EndReason reason) {
     case EndReason::NoCharger:
     case EndReason::Declined:
     case EndReason::Interrupted:
+    case EndReason::OlderThanCharger:
       break;
   }
   return {};

@@ -38,14 +38,16 @@ class StationChargerObserver final : public ChargerConsole {
 
 class StationConsole final : public StationObserver {
  public:
-  StationConsole(const StationArguments& args, EventSink* json, ConsoleLines& lines, Clock& clock)
-      : args_(args), json_(json), lines_(lines), clock_(clock) {}
+  StationConsole(const StationArguments& args, EventSink* json, ConsoleLines& lines, Clock& clock,
+                 const FlashTerms& terms)
+      : args_(args), json_(json), lines_(lines), clock_(clock), terms_(terms) {}
 
   std::unique_ptr<SessionObserver> ForCharger(const PresentCharger& charger) override {
     ConsoleOptions options;
     options.confirmation.assumeYes = true;  // asked once when the station started
     options.charger = charger.Name();
     options.clock = &clock_;
+    options.fileVersion = terms_.version;
     return std::make_unique<StationChargerObserver>(charger.Name(), std::make_unique<AttemptLog>(json_),
                                                     options, lines_);
   }
@@ -82,6 +84,7 @@ class StationConsole final : public StationObserver {
   EventSink* json_;
   ConsoleLines& lines_;
   Clock& clock_;
+  const FlashTerms& terms_;
 };
 
 }  // namespace
@@ -111,14 +114,14 @@ int RunStation(const StationArguments& args, ConsolePlatform& platform) {
   std::FILE* const out = args.json ? stderr : stdout;
   CommandLineHistory records(stderr);
   UpdateFile file;
-  if (const auto refused = LoadUpdateImage(args.update, platform.UpdateFilePath(args.update.file),
-                                           file, records, out, json)) {
+  FlashTerms terms;
+  if (const auto refused = LoadUpdateImage(args.update, platform, file, terms, records, out, json)) {
     return *refused;
   }
   const Confirmation confirmation{args.yes, platform.IsTerminal(stdin)};
   if (!AskYesNo(ToUtf8(kInstallUpdate), " (every charger present or appearing)", confirmation,
                 stderr, stderr)) {
-    records.RecordWithoutCharger(file, {UpdateOutcome::Cancelled, EndReason::Declined});
+    records.RecordWithoutCharger(file, terms.origin, {UpdateOutcome::Cancelled, EndReason::Declined});
     return kExitFailed;
   }
 
@@ -129,10 +132,10 @@ int RunStation(const StationArguments& args, ConsolePlatform& platform) {
   StreamLines lines(out, stderr, &outputLock);
   lines.Out("station: waiting for chargers; Ctrl-C stops it");
   StderrMessages messages(stderr, &outputLock);
-  StationConsole console(args, json, lines, platform.ProgramClock());
+  StationConsole console(args, json, lines, platform.ProgramClock(), terms);
   RecordingLinks links(platform.Links(), records);
   const StationCounts counts =
-      ServeUntilStopped(links, platform.ProgramClock(), file, interrupts, console, messages);
+      ServeUntilStopped(links, platform.ProgramClock(), file, terms, interrupts, console, messages);
   lines.Out("station stopped: " + std::to_string(counts.passed) + " passed, " +
             std::to_string(counts.failed) + " failed");
   if (json != nullptr) json->Emit("totals", {}, {{"passed", counts.passed}, {"failed", counts.failed}});

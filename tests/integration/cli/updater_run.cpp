@@ -42,6 +42,8 @@ ChildSetup UpdaterSetup(const std::filesystem::path& runtime, const UpdaterRun& 
   setup.environment["XDG_RUNTIME_DIR"] = runtime.string();
   // Each test keeps its own update history, beside its runtime folder.
   setup.environment["XDG_STATE_HOME"] = (runtime.parent_path() / "state").string();
+  // And its own cache: the firmware catalogue, its files and the files kept for --again.
+  setup.environment["XDG_CACHE_HOME"] = (runtime.parent_path() / "cache").string();
   for (const auto& [name, value] : run.environment) setup.environment[name] = value;
   const bool terminalIn = run.stdio == Stdio::Terminal || run.stdio == Stdio::TerminalInput;
   setup.input = terminalIn ? ChildInput::Terminal : ChildInput::Null;
