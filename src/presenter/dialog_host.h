@@ -8,8 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/update_record.h"
+#include "image/update_file.h"
 #include "link/message_sink.h"
 #include "presenter/layout.h"
+#include "protocol/firmware_version.h"
 
 namespace korvane {
 
@@ -30,6 +33,13 @@ enum class LampPicture { Unlit, Lit };  // pictures 131 and 130
 
 using IconHandle = std::intptr_t;
 
+// A firmware taken from the signed catalogue: its bytes, downloaded and checked against
+// the catalogue, and where they came from.
+struct CatalogFirmware {
+  UpdateFile file;
+  FileOrigin origin;
+};
+
 struct FileDialogSettings {
   std::u16string_view filter;            // "description|pattern" pairs
   std::u16string_view defaultExtension;
@@ -44,6 +54,9 @@ class DialogHost : public MessageSink {
   // Appends a separator and the About item (command kAboutCommand) to the system menu,
   // or to whatever the platform offers in its place. False when there is no such menu.
   virtual bool AddAboutMenuItem(std::u16string_view text) = 0;
+  // Appends the item that lists the firmware catalogue (command kFirmwareListCommand)
+  // after About. False when there is no such menu or no catalogue on this platform.
+  virtual bool AddFirmwareMenuItem(std::u16string_view /*text*/) { return false; }
   virtual void SetIcons(IconHandle icon) = 0;  // big, then small
   virtual void SetTitle(std::u16string_view title) = 0;
   virtual void SetOuterSize(Size size) = 0;    // at the top-left corner, z-order unchanged
@@ -66,6 +79,13 @@ class DialogHost : public MessageSink {
   virtual int MessageBox(std::u16string_view text, std::optional<std::u16string_view> caption,
                          std::uint32_t type) = 0;
   virtual void ShowAboutBox() = 0;
+  // The catalogue's list (modal): the versions with their notes, the charger's marked (none
+  // when it is not known), the one of the last failed update marked; a firmware the user
+  // takes with "Use this firmware", downloaded and checked, or nothing.
+  virtual std::optional<CatalogFirmware> ChooseCatalogFirmware(
+      const std::optional<FirmwareVersion>& /*charger*/) {
+    return std::nullopt;
+  }
   // nullopt when the dialog was cancelled or could not be shown.
   virtual std::optional<std::u16string> ChooseFile(const FileDialogSettings& settings) = 0;
   // The update file just taken, chosen in the file dialog or given without it: a desktop

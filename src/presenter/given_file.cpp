@@ -48,6 +48,7 @@ bool CKorvaneChargerDlg::AcceptsGivenFiles(std::span<const std::u16string> paths
 bool CKorvaneChargerDlg::TakeGivenFiles(std::span<const std::u16string> paths) {
   if (!AcceptsGivenFiles(paths)) return false;
   firmwarePath = paths.front();
+  catalogFirmware_.reset();
   ShowModeControls(UiMode::SendData);
   uiMode = UiMode::SendData;
   host.RememberUpdateFile(firmwarePath);

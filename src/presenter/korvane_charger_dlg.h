@@ -97,6 +97,9 @@ class CKorvaneChargerDlg : private MonitorEvents {
   // What a click on the action area does in the current mode: choose a file, start the
   // update with it, or nothing while one runs.
   void ActivateAction();
+  // "Firmware updates...": the catalogue's list; a firmware taken there is taken as a file
+  // chosen in the file dialog would be, its checked bytes kept for the update.
+  void ChooseCatalogFirmware();
   // Files handed over without the file dialog (dropped, or named on the command line):
   // whether they would be taken now, and taking them as if chosen in the dialog.
   bool AcceptsGivenFiles(std::span<const std::u16string> paths) const;
@@ -148,6 +151,8 @@ class CKorvaneChargerDlg : private MonitorEvents {
   Clock& clock_;
   std::optional<UpdateEnding> lastEnding_;
   UpdateRecorder recorder_;
+  // The firmware taken from the catalogue, until another file is chosen or given.
+  std::optional<CatalogFirmware> catalogFirmware_;
 };
 
 }  // namespace korvane

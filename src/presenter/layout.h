@@ -64,6 +64,8 @@ inline constexpr std::uint32_t kMonitorTimerId = 1;
 inline constexpr std::uint32_t kAfterSuccessWaitMs = 5000;
 
 inline constexpr std::uint32_t kAboutCommand = 0x10;
+// "Firmware updates...", beside About: the signed firmware catalogue's list.
+inline constexpr std::uint32_t kFirmwareListCommand = 0x20;
 inline constexpr std::uint32_t kSystemCommandMask = 0xFFF0;
 
 // Key flags of a click, with the Windows values.

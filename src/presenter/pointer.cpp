@@ -48,6 +48,7 @@ std::u16string CKorvaneChargerDlg::ChooseUpdateFile() {
   ShowModeControls(UiMode::SendData);
   uiMode = UiMode::SendData;
   host.RememberUpdateFile(*chosen);
+  catalogFirmware_.reset();  // the file chosen now is the one to send
   return std::move(*chosen);
 }
 

@@ -19,6 +19,8 @@ inline constexpr std::u16string_view kAboutCaption = u"关于 Korvane Charger";
 inline constexpr std::u16string_view kAboutLine1 = u"Korvane Charger，1.0 版";
 inline constexpr std::u16string_view kAboutLine2 = u"Copyright (C) 2026 Korvane";
 inline constexpr std::u16string_view kAboutOk = u"确定";
+// The system menu's item beside About that lists the signed firmware catalogue.
+inline constexpr std::u16string_view kFirmwareMenuText = u"Firmware updates...";
 // The About box's line that says where the update history is kept, before its path.
 inline constexpr std::u16string_view kAboutHistory = u"Update history: ";
 

@@ -151,8 +151,15 @@ class CKorvaneChargerDlg::UpdateView final : public UpdateEvents {
 UpdateOutcome CKorvaneChargerDlg::RunFirmwareUpdate(std::u16string path) {
   UpdateView view(*this);
   HostAwake awake(host);
-  std::optional<UpdateFile> file;
   FirmwareUpdate update(monitor, uart, clock_, &awake, recorder_);
+  if (catalogFirmware_) {
+    // Taken from the catalogue: the bytes checked against it when it was taken.
+    const CatalogFirmware& taken = *catalogFirmware_;
+    const UpdateFileSource source{taken.file.name, [&]() -> const UpdateFile& { return taken.file; },
+                                  taken.origin};
+    return update.Run(source, view).outcome;
+  }
+  std::optional<UpdateFile> file;
   const UpdateFileSource source{FileName(path), [&]() -> const UpdateFile& {
                                    return file.emplace(ReadChosenFile(path));
                                  }};

@@ -41,6 +41,7 @@ class RecordingHost final : public DialogHost {
   std::function<void()> onPump;
   std::function<void(const std::string& call)> onCall;  // after each call is recorded
   std::optional<std::u16string> fileChoice;
+  std::function<std::optional<CatalogFirmware>()> catalogChoice;  // the firmware list's answer
   bool hasSystemMenu = true;
   bool minimised = false;
   Size client = kClientSize;
@@ -166,6 +167,14 @@ class RecordingHost final : public DialogHost {
   void ShowAboutBox() override {
     ++aboutBoxes;
     Record([] { return std::string("about"); });
+  }
+  bool AddFirmwareMenuItem(std::u16string_view text) override {
+    Record([&] { return "firmware-item " + ToUtf8(text); });
+    return true;
+  }
+  std::optional<CatalogFirmware> ChooseCatalogFirmware(const std::optional<FirmwareVersion>& charger) override {
+    Record([&] { return "firmware-list " + (charger ? charger->Text() : std::string("-")); });
+    return catalogChoice ? catalogChoice() : std::nullopt;
   }
   std::optional<std::u16string> ChooseFile(const FileDialogSettings& s) override {
     if (keepHistory) fileDialogs.push_back(s);

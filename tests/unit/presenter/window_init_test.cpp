@@ -15,6 +15,7 @@ TEST_F(WindowStartUp, LaysOutTheWindowInOrder) {
 
   const std::vector<std::string> expected = {
       "about-item " + ToUtf8(kAboutMenuText),
+      "firmware-item " + ToUtf8(kFirmwareMenuText),
       "icons 136",
       "title Korvane Charger UpdateV1.2",
       "size 613x489",
@@ -71,18 +72,22 @@ TEST_F(WindowInit, WindowWithoutSystemMenuGetsNoAboutItem) {
   EXPECT_EQ(host.timers, std::set<std::uint32_t>{1});
 }
 
-TEST_F(WindowInit, SystemCommandsOpenAboutOnlyForItsId) {
+TEST_F(WindowInit, SystemCommandsOpenAboutAndTheFirmwareListOnlyForTheirIds) {
   Start();
   const struct {
     std::uint32_t id;
+    bool handled;
     bool about;
-  } cases[] = {{0x10, true}, {0x1F, true}, {0x20, false}, {0xF060, false}, {0x0, false},
-               {0xF010, false}};
+  } cases[] = {{0x10, true, true},   {0x1F, true, true},    {0x20, true, false}, {0x2F, true, false},
+               {0xF060, false, false}, {0x0, false, false}, {0xF010, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     const int before = host.aboutBoxes;
-    EXPECT_EQ(dlg.OnSysCommand(c.id), c.about);
+    host.calls.clear();
+    EXPECT_EQ(dlg.OnSysCommand(c.id), c.handled);
     EXPECT_EQ(host.aboutBoxes - before, c.about ? 1 : 0);
+    const bool listed = !host.calls.empty() && host.calls.back().rfind("firmware-list", 0) == 0;
+    EXPECT_EQ(listed, c.handled && !c.about);
   }
 }
 
