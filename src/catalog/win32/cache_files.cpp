@@ -3,21 +3,17 @@
 #include "catalog/cache_files.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <random>
 #include <string>
 
+#include "util/win32/program_data_folder.h"
+
 namespace korvane {
 
 std::filesystem::path DefaultCacheFolder() {
-  PWSTR folder = nullptr;
-  std::filesystem::path path;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
-    path = std::filesystem::path(folder) / L"Korvane" / L"Charger Update" / L"cache";
-  }
-  CoTaskMemFree(folder);
-  return path;
+  const std::filesystem::path folder = win32::ProgramDataFolder();
+  return folder.empty() ? folder : folder / L"cache";
 }
 
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

@@ -1,19 +1,13 @@
-// The history on Windows: the user's local application data folder.
+// The history on Windows: in the program's folder of the user's local application data.
 #include "history/history_platform.h"
 
-#include <windows.h>
-#include <shlobj.h>
+#include "util/win32/program_data_folder.h"
 
 namespace korvane {
 
 std::filesystem::path DefaultHistoryFile() {
-  PWSTR folder = nullptr;
-  std::filesystem::path path;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
-    path = std::filesystem::path(folder) / L"Korvane" / L"Charger Update" / L"history.jsonl";
-  }
-  CoTaskMemFree(folder);
-  return path;
+  const std::filesystem::path folder = win32::ProgramDataFolder();
+  return folder.empty() ? folder : folder / L"history.jsonl";
 }
 
 }  // namespace korvane

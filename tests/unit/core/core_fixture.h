@@ -13,17 +13,12 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_bridges.h"
 #include "fakes/played_charger.h"
+#include "fakes/recorded_history.h"
 #include "link/message_sink.h"
 #include "link/bridge_discovery.h"
 #include "link/usb_uart.h"
 
 namespace korvane::testing {
-
-class RecordedHistory final : public UpdateHistory {
- public:
-  void Append(const UpdateRecord& record) override { records.push_back(record); }
-  std::vector<UpdateRecord> records;
-};
 
 class MonitorEventLog final : public MonitorEvents {
  public:

@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "core/update_record.h"
+#include "fakes/recorded_history.h"
 #include "image/update_file.h"
 #include "unit/presenter/window_fixture.h"
 #include "util/utf.h"
 
 namespace korvane::testing {
 namespace {
-
-class RecordedHistory final : public UpdateHistory {
- public:
-  void Append(const UpdateRecord& record) override { records.push_back(record); }
-  std::vector<UpdateRecord> records;
-};
 
 class CatalogFirmwareTest : public ChargerWindowFixture {
  protected:

@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "image/sha256.h"
+#include "fakes/recorded_history.h"
 #include "unit/presenter/window_fixture.h"
 #include "core/update_record.h"
 
 namespace korvane::testing {
 namespace {
-
-class RecordedHistory final : public UpdateHistory {
- public:
-  void Append(const UpdateRecord& record) override { records.push_back(record); }
-  std::vector<UpdateRecord> records;
-};
 
 class WindowHistoryTest : public ChargerWindowFixture {
  protected:
