@@ -26,6 +26,6 @@ inline constexpr std::string_view kNoNotes = "(no notes)";
 // What a row says besides its version and date.
 inline constexpr std::string_view kOnChargerMark = "on the charger";
 inline constexpr std::string_view kOlderMark = "older than the charger's";
-inline constexpr std::string_view kLastFailedMark = "the last failed update's";
+inline constexpr std::string_view kLastFailedMark = "used by the last failed update";
 
 }  // namespace korvane

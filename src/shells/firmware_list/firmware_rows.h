@@ -31,7 +31,7 @@ std::vector<FirmwareRow> FirmwareRows(const std::vector<CatalogEntry>& firmware,
                                       const std::optional<FirmwareVersion>& charger,
                                       const std::optional<FailedUpdateFile>& lastFailed, const std::string& source);
 
-// "on the charger", "older than the charger's, the last failed update's": empty for a
+// "on the charger", "older than the charger's, used by the last failed update": empty for a
 // row with nothing to say.
 std::string MarksText(const FirmwareRow& row);
 // The notes, English then Chinese, a blank line between; "(no notes)" without either.

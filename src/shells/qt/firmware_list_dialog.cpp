@@ -126,7 +126,10 @@ void FirmwareListDialog::ShowState() {
       }
     }
     shownRows_ = rows.size();
-    for (int column = 0; column < 2; ++column) rows_->resizeColumnToContents(column);
+    for (int column = 0; column < 2; ++column) {
+      rows_->resizeColumnToContents(column);
+      rows_->setColumnWidth(column, rows_->columnWidth(column) + 16);  // room between the columns
+    }
     if (!rows.empty()) rows_->setCurrentItem(rows_->topLevelItem(0));  // the newest
   }
   rows_->setEnabled(!list_.Busy());

@@ -148,7 +148,7 @@ TEST_F(QtFirmwareList, MarksTheChargersVersionAndTheLastFailedUpdatesFile) {
     dialog.CancelButton()->click();
   });
   EXPECT_FALSE(Host().ChooseCatalogFirmware(FirmwareVersion{1, 5, 2}));
-  EXPECT_EQ(list.rows, (std::vector<ShownRow>{{"V 1.06-C", "2026-12-15", "the last failed update's"},
+  EXPECT_EQ(list.rows, (std::vector<ShownRow>{{"V 1.06-C", "2026-12-15", "used by the last failed update"},
                                               {"V 1.05-C", "2026-06-02", "on the charger"},
                                               {"V 1.04", "2026-03-02", "older than the charger's"}}));
 }

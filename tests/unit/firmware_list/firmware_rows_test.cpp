@@ -54,10 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The failed file is known by its digest, whichever catalogue or folder it came from.
         MarksCase{"FailedByDigest", FirmwareVersion{1, 5, std::nullopt},
                   FailedUpdateFile{"x.tp", std::string(64, 'a'), "", ""},
-                  {"the last failed update's", "", "", "on the charger"}},
+                  {"used by the last failed update", "", "", "on the charger"}},
         // A record without a digest: by its version, only from this same catalogue.
         MarksCase{"FailedByVersionFromThisCatalogue", std::nullopt, FailedUpdateFile{"kv.tp", "", "1.06-C", kSource},
-                  {"", "the last failed update's", "", ""}},
+                  {"", "used by the last failed update", "", ""}},
         MarksCase{"FailedByVersionFromAnother", std::nullopt,
                   FailedUpdateFile{"kv.tp", "", "1.06-C", "https://other.example/CATALOG.json"}, {"", "", "", ""}},
         // A digest that is none of these: a file the user named, not in the list.
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                   FailedUpdateFile{"mine.tp", std::string(64, 'e'), "1.06-C", kSource},
                   {"", "", "", "on the charger"}},
         MarksCase{"AllAtOnce", FirmwareVersion{1, 6, 2}, FailedUpdateFile{"kv.tp", std::string(64, 'c'), "", ""},
-                  {"", "on the charger", "older than the charger's, the last failed update's",
+                  {"", "on the charger", "older than the charger's, used by the last failed update",
                    "older than the charger's"}}),
     [](const ::testing::TestParamInfo<MarksCase>& p) { return std::string(p.param.name); });
 

@@ -3,6 +3,8 @@
 // the versions listed newest first, and "Use this firmware" taking one into the window.
 // The catalogue comes from firmware_list_wine.py, which serves it and runs these cases;
 // the window's own run (without a server) skips them.
+#include "shells/win32/windows_api.h"
+
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
