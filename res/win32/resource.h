@@ -8,6 +8,7 @@
 #define IDD_ABOUTBOX                100
 #define IDS_ABOUTBOX                101
 #define IDD_KORVANECHARGER_DIALOG   102
+#define IDD_FIRMWARE_LIST           103
 
 // Pictures.
 #define IDB_BACKGROUND              129
@@ -37,8 +38,17 @@
 #define IDC_ABOUT_STATIC            -1
 #define IDC_ABOUT_HISTORY           1100
 
-// The About item of the system menu.
+// Controls of the firmware list; their texts come from the list's own words when it opens.
+#define IDC_FIRMWARE_INTRO          1200
+#define IDC_FIRMWARE_ROWS           1201
+#define IDC_FIRMWARE_NOTES_HEADING  1202
+#define IDC_FIRMWARE_NOTES          1203
+#define IDC_FIRMWARE_ORIGIN         1204
+#define IDC_FIRMWARE_MESSAGE        1205
+
+// The About item of the system menu, and "Firmware updates..." after it.
 #define IDM_ABOUTBOX                0x0010
+#define IDM_FIRMWARE_LIST           0x0020
 
 // Commands of the main window that no control sends: the keys of IDR_MAIN_KEYS (Ctrl+O,
 // Ctrl+U), and the presses a screen reader makes on the action area and the link.

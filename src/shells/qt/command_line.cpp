@@ -9,28 +9,36 @@
 
 namespace korvane {
 
-std::vector<std::u16string> CommandLineFiles(const QStringList& arguments) {
+DesktopCommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QCoreApplication::translate("main", "Installs a firmware update on a Korvane charger."));
   parser.addHelpOption();
   parser.addVersionOption();
+  const QCommandLineOption catalog(
+      QStringLiteral("catalog"),
+      QCoreApplication::translate("main",
+                                  "Take the firmware list from this web address (https://...), catalogue file "
+                                  "or folder instead of the maker's signed catalogue."),
+      QStringLiteral("URL|FILE|FOLDER"));
+  parser.addOption(catalog);
   parser.addPositionalArgument(QStringLiteral("file"),
                                QCoreApplication::translate("main", "An update file (*.tp) to install."),
                                QStringLiteral("[file]"));
   parser.process(arguments);
 
-  std::vector<std::u16string> files;
+  DesktopCommandLine given;
+  given.catalog = parser.value(catalog).toStdString();
   for (const QString& argument : parser.positionalArguments()) {
     // Some launchers hand over a file: address even where the entry asks for a path.
     const QString path = argument.startsWith(QStringLiteral("file:")) ? QUrl(argument).toLocalFile() : argument;
     // The file dialog gives full paths; a name relative to where the program started means
     // the same file wherever the program goes later.
-    files.push_back(
+    given.files.push_back(
         path.isEmpty() ? std::u16string()
                        : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdU16String());
   }
-  return files;
+  return given;
 }
 
 bool AsksForHelpOrVersion(int argc, const char* const* argv) {

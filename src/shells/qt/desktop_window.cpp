@@ -30,7 +30,7 @@ void DesktopWindow::GiveFiles(std::vector<std::u16string> paths) {
 }
 
 void DesktopWindow::KeepHistoryIn(HistoryFile& history) {
-  host_.SetHistoryFile(QString::fromStdString(Utf8Path(history.Path())));
+  host_.SetHistoryFile(history.Path());
   dlg_.RecordUpdatesTo(&history, {"korvane-charger-update", KORVANE_VERSION, {}, {}});
 }
 

@@ -149,6 +149,10 @@ void MainWindow::ChooseAboutItem() {
   Route([](CKorvaneChargerDlg& dlg) { dlg.OnSysCommand(kAboutCommand); });
 }
 
+void MainWindow::ChooseFirmwareItem() {
+  Route([](CKorvaneChargerDlg& dlg) { dlg.OnSysCommand(kFirmwareListCommand); });
+}
+
 // No system menu of the window's own here: its context menu carries the same commands.
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
@@ -158,6 +162,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     menu.addAction(aboutText_, this, [this] { ChooseAboutItem(); });
   }
+  if (!firmwareText_.isEmpty()) menu.addAction(firmwareText_, this, [this] { ChooseFirmwareItem(); });
   menu.exec(event->globalPos());
 }
 

@@ -31,6 +31,8 @@ class MainWindow final : public QWidget {
   // Requests from the host.
   void SetAboutMenuText(const QString& text) { aboutText_ = text; }
   const QString& AboutMenuText() const { return aboutText_; }
+  void SetFirmwareMenuText(const QString& text) { firmwareText_ = text; }
+  const QString& FirmwareMenuText() const { return firmwareText_; }
   void ShowHandCursor();
   void OnTimerTick(std::uint32_t id);
 
@@ -38,6 +40,8 @@ class MainWindow final : public QWidget {
   bool ClosePending() const { return closeGate_.ClosePending(); }
   // Opens the context menu's About item as the menu would.
   void ChooseAboutItem();
+  // Opens the context menu's "Firmware updates..." item as the menu would.
+  void ChooseFirmwareItem();
   // Files given without the file dialog (a drop, the command line); true when taken.
   bool TakeFiles(const std::vector<std::u16string>& paths);
 
@@ -66,6 +70,7 @@ class MainWindow final : public QWidget {
   CKorvaneChargerDlg* dlg_ = nullptr;
   QtDialogHost* host_ = nullptr;
   QString aboutText_;
+  QString firmwareText_;
   CloseGate closeGate_;
   bool handAsked_ = false;
 };

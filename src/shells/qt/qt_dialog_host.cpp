@@ -5,7 +5,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "history/history_file.h"
+#include "history/last_failed_update.h"
 #include "shells/qt/about_box.h"
+#include "shells/qt/firmware_list_dialog.h"
 #include "shells/qt/file_dialog_folder.h"
 #include "shells/qt/file_filter.h"
 #include "presenter/texts.h"
@@ -60,6 +63,11 @@ IconHandle QtDialogHost::LoadAppIcon() { return kAppIconHandle; }
 
 bool QtDialogHost::AddAboutMenuItem(std::u16string_view text) {
   window_.SetAboutMenuText(ToQString(text));
+  return true;
+}
+
+bool QtDialogHost::AddFirmwareMenuItem(std::u16string_view text) {
+  window_.SetFirmwareMenuText(ToQString(text));
   return true;
 }
 
@@ -143,8 +151,16 @@ int QtDialogHost::MessageBox(std::u16string_view text, std::optional<std::u16str
 }
 
 void QtDialogHost::ShowAboutBox() {
-  AboutBox box(&window_, window_.Pictures().AppIcon(), historyFile_);
+  AboutBox box(&window_, window_.Pictures().AppIcon(), QString::fromStdString(Utf8Path(historyFile_)));
   box.exec();
+}
+
+std::optional<CatalogFirmware> QtDialogHost::ChooseCatalogFirmware(const std::optional<FirmwareVersion>& charger) {
+  const ListContext context{charger, historyFile_.empty() ? std::nullopt : LastFailedUpdate(historyFile_)};
+  FirmwareListDialog dialog(&window_, listSource ? listSource() : OpenListSource(catalogSource_), context,
+                            listWork_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Taken();
 }
 
 std::optional<std::u16string> QtDialogHost::ChooseFile(const FileDialogSettings& settings) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,8 @@
 
 #include "link/sleep_inhibitor.h"
 #include "presenter/dialog_host.h"
+#include "shells/firmware_list/background_work.h"
+#include "shells/firmware_list/list_source.h"
 #include "shells/qt/main_window.h"
 
 namespace korvane {
@@ -30,10 +33,16 @@ class QtDialogHost final : public DialogHost {
   // Seams for tests; unset, the real file dialog and the desktop's browser are used.
   std::function<std::optional<std::u16string>(const FileDialogSettings&)> fileChoice;
   std::function<void(const QUrl&)> urlOpener;
+  // Unset, the firmware list fetches through the system's fetcher from the source chosen
+  // with SetCatalogSource.
+  std::function<ListSource()> listSource;
   // What keeps the computer awake during a transfer; unset, nothing does.
   void SetSleepInhibitor(SleepInhibitor* inhibitor) { sleepInhibitor_ = inhibitor; }
-  // Where the update history is kept, for the About box.
-  void SetHistoryFile(QString path) { historyFile_ = std::move(path); }
+  // Where the update history is kept: the About box names it, the firmware list marks
+  // the last failed update's file from it.
+  void SetHistoryFile(std::filesystem::path path) { historyFile_ = std::move(path); }
+  // Where the firmware list comes from (--catalog); the maker's catalogue unless set.
+  void SetCatalogSource(ListSourceChoice choice) { catalogSource_ = std::move(choice); }
 
   // Painting: between these the window object's paint draws through `painter`; control
   // changes it asks for are applied at the end, once, so a paint never feeds itself.
@@ -44,6 +53,7 @@ class QtDialogHost final : public DialogHost {
 
   IconHandle LoadAppIcon() override;
   bool AddAboutMenuItem(std::u16string_view text) override;
+  bool AddFirmwareMenuItem(std::u16string_view text) override;
   void SetIcons(IconHandle icon) override;
   void SetTitle(std::u16string_view title) override;
   void SetOuterSize(Size size) override;
@@ -62,6 +72,7 @@ class QtDialogHost final : public DialogHost {
   int MessageBox(std::u16string_view text, std::optional<std::u16string_view> caption,
                  std::uint32_t type) override;
   void ShowAboutBox() override;
+  std::optional<CatalogFirmware> ChooseCatalogFirmware(const std::optional<FirmwareVersion>& charger) override;
   std::optional<std::u16string> ChooseFile(const FileDialogSettings& settings) override;
   void RememberUpdateFile(std::u16string_view path) override;
   void SetTimer(std::uint32_t id, std::uint32_t periodMs) override;
@@ -75,7 +86,11 @@ class QtDialogHost final : public DialogHost {
   std::optional<std::u16string> RunFileDialog(const FileDialogSettings& settings);
 
   MainWindow& window_;
-  QString historyFile_;
+  std::filesystem::path historyFile_;
+  ListSourceChoice catalogSource_ = ChooseListSource("");
+  // The list's fetches and downloads; a list closed before its work ended leaves it here
+  // until it ends.
+  WorkerThreads listWork_;
   QPainter* painter_ = nullptr;
   std::map<int, QString> pendingTexts_;
   std::map<int, LampPicture> pendingLamps_;

@@ -4,6 +4,9 @@
 
 #include <shellapi.h>
 
+#include <string_view>
+
+#include "util/utf.h"
 #include "util/wide_text.h"
 
 namespace korvane::win32 {
@@ -23,16 +26,25 @@ std::wstring FullPath(const wchar_t* path) {
 
 }  // namespace
 
-std::vector<std::u16string> CommandLineFiles(const wchar_t* commandLine) {
-  std::vector<std::u16string> files;
+WindowCommandLine ParseCommandLine(const wchar_t* commandLine) {
+  WindowCommandLine given;
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(commandLine, &count);
-  if (arguments == nullptr) return files;
+  if (arguments == nullptr) return given;
+  constexpr std::wstring_view kCatalog = L"--catalog";
   for (int i = 1; i < count; ++i) {  // the first is the program
-    files.push_back(arguments[i][0] == L'\0' ? std::u16string() : FromWide(FullPath(arguments[i])));
+    const std::wstring_view argument = arguments[i];
+    if (argument == kCatalog) {
+      if (i + 1 < count) given.catalog = ToUtf8(FromWide(arguments[++i]));  // nothing after it: no option
+    } else if (argument.starts_with(kCatalog) && argument.size() > kCatalog.size() &&
+               argument[kCatalog.size()] == L'=') {
+      given.catalog = ToUtf8(FromWide(argument.substr(kCatalog.size() + 1)));
+    } else {
+      given.files.push_back(argument.empty() ? std::u16string() : FromWide(FullPath(arguments[i])));
+    }
   }
   LocalFree(arguments);
-  return files;
+  return given;
 }
 
 }  // namespace korvane::win32

@@ -2,10 +2,13 @@
 // with the Windows serial link, clock and bridges, runs it modally and ends
 // the program when it closes; a port that does not open for a cause the user can fix is
 // explained in a box, as doctor words it. A file named on the command line (Explorer's "Open with")
-// is taken as if chosen in the window's file dialog.
+// is taken as if chosen in the window's file dialog; --catalog names where the window's
+// firmware list comes from.
 #include "shells/win32/windows_api.h"
 
 #include <commctrl.h>
+
+#include <utility>
 
 #include "shells/system_folder_dlls.h"
 #include "diagnosis/win32/cfgmgr_device_nodes.h"
@@ -18,6 +21,7 @@
 #include "link/win32/win32_inventory.h"
 #include "link/win32/win32_serial_device.h"
 #include "presenter/korvane_charger_dlg.h"
+#include "shells/firmware_list/list_source.h"
 #include "shells/win32/command_line.h"
 #include "shells/win32/main_dialog.h"
 #include "shells/win32/win32_dialog_host.h"
@@ -56,7 +60,9 @@ class CKorvaneChargerApp {
     host.SetHistoryFile(history.Path().wstring());
     window.RecordUpdatesTo(&history, {"KorvaneChargerUpdate", KORVANE_VERSION, {}, {}});
     win32::MainDialog dialog{window, host};
-    dialog.givenFiles = win32::CommandLineFiles(GetCommandLineW());
+    win32::WindowCommandLine given = win32::ParseCommandLine(GetCommandLineW());
+    host.SetCatalogSource(ChooseListSource(given.catalog));
+    dialog.givenFiles = std::move(given.files);
     win32::RunMainDialog(instance, dialog);  // however it ended, the program ends
     return false;
   }

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "resource.h"
+#include "history/last_failed_update.h"
 #include "presenter/accessible_names.h"
 #include "presenter/layout.h"
 #include "shells/win32/about_dialog.h"
 #include "shells/win32/file_dialog.h"
 #include "shells/win32/file_dialog_folder.h"
+#include "shells/win32/firmware_list_dialog.h"
 #include "util/wide_text.h"
 
 namespace korvane::win32 {
@@ -22,6 +24,7 @@ static_assert(IDC_VERSION_TEXT == kVersionText && IDC_USB_LAMP == kUsbLamp &&
                   IDC_SEND_LABEL == kSendLabel,
               "the dialog template and the window logic name the controls alike");
 static_assert(IDM_ABOUTBOX == kAboutCommand, "the About item carries the About command");
+static_assert(IDM_FIRMWARE_LIST == kFirmwareListCommand, "the firmware item carries the list's command");
 static_assert(kIdOk == IDOK && kIdCancel == IDCANCEL && kMbOkCancel == MB_OKCANCEL &&
                   kMbIconError == MB_ICONERROR && kMbIconWarning == MB_ICONWARNING,
               "box types and answers pass unchanged");
@@ -126,6 +129,13 @@ bool Win32DialogHost::AddAboutMenuItem(std::u16string_view text) {
   return true;
 }
 
+bool Win32DialogHost::AddFirmwareMenuItem(std::u16string_view text) {
+  HMENU menu = GetSystemMenu(window_, FALSE);
+  if (menu == nullptr) return false;
+  AppendMenuW(menu, MF_STRING, IDM_FIRMWARE_LIST, Wide(text).c_str());
+  return true;
+}
+
 void Win32DialogHost::SetIcons(IconHandle icon) {
   SendMessageW(window_, WM_SETICON, ICON_BIG, static_cast<LPARAM>(icon));
   SendMessageW(window_, WM_SETICON, ICON_SMALL, static_cast<LPARAM>(icon));
@@ -209,6 +219,12 @@ int Win32DialogHost::MessageBox(std::u16string_view text, std::optional<std::u16
 }
 
 void Win32DialogHost::ShowAboutBox() { ShowAboutDialog(instance_, window_, historyFile_); }
+
+std::optional<CatalogFirmware> Win32DialogHost::ChooseCatalogFirmware(const std::optional<FirmwareVersion>& charger) {
+  const ListContext context{charger, historyFile_.empty() ? std::nullopt : LastFailedUpdate(historyFile_)};
+  return ShowFirmwareListDialog(instance_, window_, listSource ? listSource() : OpenListSource(catalogSource_),
+                                context, listWork_);
+}
 
 std::optional<std::u16string> Win32DialogHost::ChooseFile(const FileDialogSettings& settings) {
   return ShowOpenFileDialog(window_, settings, FileDialogFolder());

@@ -7,6 +7,7 @@
 #include "shells/win32/windows_api.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "link/sleep_inhibitor.h"
 #include "presenter/dialog_host.h"
+#include "shells/firmware_list/background_work.h"
+#include "shells/firmware_list/list_source.h"
 #include "shells/win32/control_accessibility.h"
 
 namespace korvane::win32 {
@@ -28,8 +31,14 @@ class Win32DialogHost final : public DialogHost {
   // The window's life: the lamp pictures are loaded once on attaching and released on
   // detaching, so no paint adds to the pictures the program holds.
   void Attach(HWND window);
-  // Where the update history is kept, for the About box.
+  // Where the update history is kept: the About box names it, the firmware list marks
+  // the last failed update's file from it.
   void SetHistoryFile(std::wstring path) { historyFile_ = std::move(path); }
+  // Where the firmware list comes from (--catalog); the maker's catalogue unless set.
+  void SetCatalogSource(ListSourceChoice choice) { catalogSource_ = std::move(choice); }
+  // A seam for tests; unset, the list fetches through the system's fetcher from the
+  // source chosen with SetCatalogSource.
+  std::function<ListSource()> listSource;
   void Detach();
   HWND Window() const { return window_; }
 
@@ -50,6 +59,7 @@ class Win32DialogHost final : public DialogHost {
 
   IconHandle LoadAppIcon() override;
   bool AddAboutMenuItem(std::u16string_view text) override;
+  bool AddFirmwareMenuItem(std::u16string_view text) override;
   void SetIcons(IconHandle icon) override;
   void SetTitle(std::u16string_view title) override;
   void SetOuterSize(Size size) override;
@@ -70,6 +80,7 @@ class Win32DialogHost final : public DialogHost {
   int MessageBox(std::u16string_view text, std::optional<std::u16string_view> caption,
                  std::uint32_t type) override;
   void ShowAboutBox() override;
+  std::optional<CatalogFirmware> ChooseCatalogFirmware(const std::optional<FirmwareVersion>& charger) override;
   std::optional<std::u16string> ChooseFile(const FileDialogSettings& settings) override;
   void RememberUpdateFile(std::u16string_view path) override;
 
@@ -102,6 +113,10 @@ class Win32DialogHost final : public DialogHost {
   SleepInhibitor* sleepInhibitor_ = nullptr;
   std::map<int, LampPicture> lamps_;
   ControlAccessibility accessibility_;
+  ListSourceChoice catalogSource_ = ChooseListSource("");
+  // The list's fetches and downloads; a list closed before its work ended leaves it here
+  // until it ends.
+  WorkerThreads listWork_;
 };
 
 }  // namespace korvane::win32

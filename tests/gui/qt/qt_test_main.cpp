@@ -1,6 +1,7 @@
 // One QApplication for every test of the window, on the offscreen platform, with settings
 // and the user's folders in a scratch home of the run's own: the window keeps where its
-// file dialog was last, and a test run must neither read nor change the user's.
+// file dialog was last and the firmware catalogues it fetched, and a test run must neither
+// read nor change the user's.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   if (!home.isValid()) return 1;
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());  // the firmware catalogue's
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();

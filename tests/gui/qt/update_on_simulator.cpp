@@ -255,8 +255,8 @@ TEST_F(UpdateOnSimulator, FileFromTheCommandLineGoesToTheChargerWithTheKeys) {
     ++dialogs;
     return std::optional<std::u16string>();
   };
-  window->GiveFiles(CommandLineFiles({QStringLiteral("korvane-charger-update"),
-                                      QString::fromUtf8(KORVANE_EXAMPLE_TP)}));
+  window->GiveFiles(ParseCommandLine({QStringLiteral("korvane-charger-update"),
+                                      QString::fromUtf8(KORVANE_EXAMPLE_TP)}).files);
   ASSERT_TRUE(WaitForReadyCharger());
   ASSERT_EQ(window->Dialog().uiMode, UiMode::SendData);
   EXPECT_TRUE(window->Widget().Controls().Control(kSendLabel)->isVisible());

@@ -96,17 +96,25 @@ TEST_F(QtGivenFile, TheCommandLineNamesFullPaths) {
   const QString here = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
   const std::vector<std::u16string> relative =
-      CommandLineFiles({QStringLiteral("korvane-charger-update"), QStringLiteral("update.tp")});
+      ParseCommandLine({QStringLiteral("korvane-charger-update"), QStringLiteral("update.tp")}).files;
   const std::vector<std::u16string> address =
-      CommandLineFiles({QStringLiteral("korvane-charger-update"), Url("Other.TP").toString()});
-  const std::vector<std::u16string> none = CommandLineFiles({QStringLiteral("korvane-charger-update")});
+      ParseCommandLine({QStringLiteral("korvane-charger-update"), Url("Other.TP").toString()}).files;
+  const DesktopCommandLine none = ParseCommandLine({QStringLiteral("korvane-charger-update")});
+  // --catalog names the firmware list's source, as given, and is no file.
+  const DesktopCommandLine catalog = ParseCommandLine({QStringLiteral("korvane-charger-update"),
+                                                       QStringLiteral("--catalog"), QStringLiteral("../fw"),
+                                                       QStringLiteral("update.tp")});
   QDir::setCurrent(here);
 
   ASSERT_EQ(relative.size(), 1u);
   EXPECT_EQ(QString::fromStdU16String(relative.front()), dir.filePath(QStringLiteral("update.tp")));
   ASSERT_EQ(address.size(), 1u);
   EXPECT_EQ(QString::fromStdU16String(address.front()), dir.filePath(QStringLiteral("Other.TP")));
-  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(none.files.empty());
+  EXPECT_EQ(none.catalog, "");
+  EXPECT_EQ(catalog.catalog, "../fw");
+  ASSERT_EQ(catalog.files.size(), 1u);
+  EXPECT_EQ(QString::fromStdU16String(catalog.files.front()), dir.filePath(QStringLiteral("update.tp")));
 }
 
 TEST_F(QtGivenFile, ACommandLineFileIsTakenOnceTheWindowIsUp) {

@@ -135,13 +135,23 @@ TEST_F(GivenFiles, ADropOfOneUpdateFileIsTakenWhereTheDialogCouldOpen) {
 
 TEST_F(GivenFiles, TheCommandLineNamesFullPathsTakenOnceTheWindowIsUp) {
   fs::current_path(dir);
-  const auto relative = win32::CommandLineFiles(L"KorvaneChargerUpdate.exe update.tp");
+  const auto relative = win32::ParseCommandLine(L"KorvaneChargerUpdate.exe update.tp").files;
+  // --catalog names the firmware list's source, as given, and is no file.
+  const auto catalog = win32::ParseCommandLine(L"KorvaneChargerUpdate.exe --catalog ..\\fw update.tp");
+  const auto joined = win32::ParseCommandLine(L"KorvaneChargerUpdate.exe \"--catalog=https://maker.example/\"");
   fs::current_path(here);
-  const auto quoted = win32::CommandLineFiles((L"KorvaneChargerUpdate.exe \"" + In("Other.TP") + L"\"").c_str());
+  const auto quoted =
+      win32::ParseCommandLine((L"KorvaneChargerUpdate.exe \"" + In("Other.TP") + L"\"").c_str()).files;
   ASSERT_EQ(relative.size(), 1u);
   EXPECT_EQ(relative.front(), FromWide(In("update.tp")));
   EXPECT_EQ(quoted, std::vector<std::u16string>{FromWide(In("Other.TP"))});
-  EXPECT_TRUE(win32::CommandLineFiles(L"KorvaneChargerUpdate.exe").empty());
+  const auto none = win32::ParseCommandLine(L"KorvaneChargerUpdate.exe");
+  EXPECT_TRUE(none.files.empty());
+  EXPECT_EQ(none.catalog, "");
+  EXPECT_EQ(catalog.catalog, "..\\fw");
+  EXPECT_EQ(catalog.files, std::vector<std::u16string>{FromWide(In("update.tp"))});
+  EXPECT_EQ(joined.catalog, "https://maker.example/");
+  EXPECT_TRUE(joined.files.empty());
 
   WindowHarness harness;
   harness.dialog.givenFiles = relative;

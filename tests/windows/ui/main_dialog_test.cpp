@@ -45,8 +45,8 @@ class MainDialogTest : public ::testing::Test {
 TEST_F(MainDialogTest, InitialisedWindowHasTitleSizeMenuAndTimer) {
   std::wstring title;
   RECT outer{};
-  std::wstring lastItem;
-  UINT lastId = 0, separatorType = 0;
+  std::wstring aboutItem, lastItem;
+  UINT aboutId = 0, lastId = 0, separatorType = 0;
   harness.Run([&](HWND window) {
     wchar_t text[128] = {};
     GetWindowTextW(window, text, 128);
@@ -54,22 +54,28 @@ TEST_F(MainDialogTest, InitialisedWindowHasTitleSizeMenuAndTimer) {
     GetWindowRect(window, &outer);
     HMENU menu = GetSystemMenu(window, FALSE);
     const int count = GetMenuItemCount(menu);
+    // The separator, About, then "Firmware updates...".
+    aboutId = GetMenuItemID(menu, count - 2);
     lastId = GetMenuItemID(menu, count - 1);
     wchar_t item[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(count - 2), item, 128, MF_BYPOSITION);
+    aboutItem = item;
     GetMenuStringW(menu, static_cast<UINT>(count - 1), item, 128, MF_BYPOSITION);
     lastItem = item;
     MENUITEMINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = MIIM_FTYPE;
-    GetMenuItemInfoW(menu, static_cast<UINT>(count - 2), TRUE, &info);
+    GetMenuItemInfoW(menu, static_cast<UINT>(count - 3), TRUE, &info);
     separatorType = info.fType;
     Close(window);
   });
   EXPECT_EQ(title, Wide(kWindowTitle));
   EXPECT_EQ(outer.right - outer.left, kOuterSize.width);
   EXPECT_EQ(outer.bottom - outer.top, kOuterSize.height);
-  EXPECT_EQ(lastId, kAboutCommand);
-  EXPECT_EQ(lastItem, Wide(kAboutMenuText));
+  EXPECT_EQ(aboutId, kAboutCommand);
+  EXPECT_EQ(aboutItem, Wide(kAboutMenuText));
+  EXPECT_EQ(lastId, kFirmwareListCommand);
+  EXPECT_EQ(lastItem, Wide(kFirmwareMenuText));
   EXPECT_EQ(separatorType & MFT_SEPARATOR, static_cast<UINT>(MFT_SEPARATOR));
 }
 
