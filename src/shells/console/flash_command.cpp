@@ -10,6 +10,7 @@
 #include "shells/console/exit_codes.h"
 #include "shells/console/charger_console.h"
 #include "shells/console/console_lines.h"
+#include "shells/console/next_step.h"
 #include "shells/console/recording_links.h"
 #include "shells/console/stderr_messages.h"
 #include "shells/console/update_image_loading.h"
@@ -23,8 +24,8 @@ namespace {
 // flash --all on the console: each charger's lines prefixed with its name.
 class FlashAllConsole final : public FlashAllObserver {
  public:
-  FlashAllConsole(EventSink* events, ConsoleLines& lines, Clock& clock)
-      : events_(events), lines_(lines), clock_(clock) {}
+  FlashAllConsole(EventSink* events, ConsoleLines& lines, Clock& clock, std::string file)
+      : events_(events), lines_(lines), clock_(clock), file_(std::move(file)) {}
 
   void Found(const PresentCharger& charger) override {
     if (events_ != nullptr) events_->Emit("found", charger.Name(), FoundFields(charger));
@@ -36,6 +37,11 @@ class FlashAllConsole final : public FlashAllObserver {
     options.charger = charger.Name();
     options.announceReady = true;
     options.clock = &clock_;
+    // A charger that failed is updated again alone, through its own port.
+    options.updateFile = file_;
+    if (charger.port.Known()) {
+      options.updateAgain = "update it alone with " + UpdateAloneCommand(file_, charger.PortName());
+    }
     return std::make_unique<ChargerConsole>(charger.Name(), options, lines_);
   }
 
@@ -43,6 +49,7 @@ class FlashAllConsole final : public FlashAllObserver {
   EventSink* events_;
   ConsoleLines& lines_;
   Clock& clock_;
+  std::string file_;  // as given on the command line
 };
 
 // The process's exit code after every charger's run: 130 when any was stopped (or the
@@ -104,7 +111,7 @@ int FlashAllChargers(const FlashArguments& args, const UpdateFile& file,
   std::mutex outputLock;
   StreamLines lines(events != nullptr ? stderr : stdout, stderr, &outputLock);
   StderrMessages messages(stderr, &outputLock);
-  FlashAllConsole console(events, lines, platform.ProgramClock());
+  FlashAllConsole console(events, lines, platform.ProgramClock(), args.update.file);
   RecordingLinks links(platform.Links(), records);
   const std::vector<ChargerRun> runs = FlashAll(links, platform.ProgramClock(), args.charger.WaitMs(),
                                                 file, console, messages, interrupts);
@@ -158,9 +165,10 @@ CLI::App* SetUpFlash(CLI::App& app, FlashArguments& args) {
 }
 
 int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
-  // JSON is for programs: nothing can be asked, so the question must be answered up front.
-  if (args.charger.json && !args.yes) {
-    std::fprintf(stderr, "--json asks nothing: pass --yes to confirm the update\n");
+  // What could only end at the question ends now, before the file is read or a charger
+  // waited for.
+  if (const auto why = QuestionCannotBeAsked({args.yes, platform.IsTerminal(stdin)}, args.charger.json)) {
+    std::fprintf(stderr, "%s\n", why->c_str());
     return kExitUsage;
   }
   JsonEvents events(stdout);
@@ -193,6 +201,7 @@ int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
   ConsoleOptions options = OneChargerConsole(args.charger, platform, events);
   options.confirmation.assumeYes = args.yes;
   options.announceReady = true;
+  options.updateFile = args.update.file;
   StreamLines lines(human, stderr);
   ConsoleObserver observer(options, lines);
   int code = kExitUsage;

@@ -8,6 +8,7 @@
 #include "core/update_texts.h"
 #include "shells/console/attempt_log.h"
 #include "shells/console/exit_codes.h"
+#include "shells/console/option_checks.h"
 #include "shells/console/charger_console.h"
 #include "shells/console/console_lines.h"
 #include "shells/console/recording_links.h"
@@ -45,6 +46,8 @@ class StationConsole final : public StationObserver {
     ConsoleOptions options;
     options.confirmation.assumeYes = true;  // asked once when the station started
     options.charger = charger.Name();
+    options.updateFile = args_.update.file;
+    options.updateAgain = "the station updates it again";
     options.clock = &clock_;
     return std::make_unique<StationChargerObserver>(charger.Name(), std::make_unique<AttemptLog>(json_),
                                                     options, lines_);
@@ -92,7 +95,7 @@ CLI::App* SetUpStation(CLI::App& app, StationArguments& args) {
   AddUpdateFileOptions(*station, args.update);
   station->add_flag("--yes,-y", args.yes, "Install without asking \"Install Update?\" once at the start");
   station->add_option("--log", args.logDir, "Write one log of each attempt (JSON Lines) into this folder")
-      ->check(CLI::ExistingDirectory);
+      ->check(ExistingFolderFor("the logs"));
   station->add_flag("--json", args.json,
                     "Print events as JSON Lines on stdout (human text goes to stderr; nothing is "
                     "asked); needs --yes");
@@ -101,9 +104,9 @@ CLI::App* SetUpStation(CLI::App& app, StationArguments& args) {
 }
 
 int RunStation(const StationArguments& args, ConsolePlatform& platform) {
-  // JSON is for programs: nothing can be asked, so the question must be answered up front.
-  if (args.json && !args.yes) {
-    std::fprintf(stderr, "--json asks nothing: pass --yes to confirm the update\n");
+  // What could only end at the question ends now, before the file is read.
+  if (const auto why = QuestionCannotBeAsked({args.yes, platform.IsTerminal(stdin)}, args.json)) {
+    std::fprintf(stderr, "%s\n", why->c_str());
     return kExitUsage;
   }
   JsonEvents events(stdout);
