@@ -158,7 +158,8 @@ CLI::App* SetUpFlash(CLI::App& app, FlashArguments& args) {
                   "the question is asked once for all of them")
       ->excludes("--port");
   flash->footer("Exit codes: 0 updated, 1 the update failed or was not confirmed (the message "
-                "names the step), 2 usage error (or a port named that cannot be used), 3 no ready "
+                "names the step), 2 usage error (or a port named that cannot be used, or no terminal "
+                "to ask on without --yes), 3 no ready "
                 "charger within --wait, 4 the update file cannot be read or is refused, 130 stopped "
                 "by Ctrl-C (a charger stopped during its transfer needs the update again).");
   return flash;

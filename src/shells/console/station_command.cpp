@@ -99,7 +99,8 @@ CLI::App* SetUpStation(CLI::App& app, StationArguments& args) {
   station->add_flag("--json", args.json,
                     "Print events as JSON Lines on stdout (human text goes to stderr; nothing is "
                     "asked); needs --yes");
-  station->footer("Exit codes: 0 no update failed, 1 one did, 2 usage error, 4 the file is refused.");
+  station->footer("Exit codes: 0 no update failed, 1 one did, 2 usage error (or no terminal to ask "
+                  "on without --yes), 4 the file is refused.");
   return station;
 }
 
