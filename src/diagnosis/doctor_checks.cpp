@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <utility>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -34,8 +36,15 @@ struct ExaminedBridge {
   std::string usbName;  // the USB device's sysfs name
   std::optional<std::string> tty;
   std::string node;                   // the port's path on the machine
-  std::string entryFile;              // a simulated bridge's device entry
+  std::string place;                  // where it is plugged in: the USB path, or the entry's name
   std::optional<UsbDeviceDir> other;  // a 10C4:EA60 device that discovery does not take
+
+  // The charger's name, as the commands for many chargers give it: SERIAL@PLACE.
+  std::string Name() const {
+    if (kind == Kind::None) return {};
+    const std::string serial = instanceId.substr(instanceId.find_last_of('\\') + 1);
+    return place.empty() ? serial : serial + "@" + place;
+  }
 };
 
 bool TakenByDiscovery(const std::string& instanceId) {
@@ -57,6 +66,7 @@ std::vector<ExaminedBridge> FindBridges(const MachineView& view, const fs::path&
     bridge.kind = ExaminedBridge::Kind::Usb;
     bridge.instanceId = device.instanceId;
     bridge.usbName = device.name;
+    bridge.place = device.name;
     bridge.tty = device.tty;
     if (device.tty) bridge.node = "/dev/" + *device.tty;
   }
@@ -66,6 +76,7 @@ std::vector<ExaminedBridge> FindBridges(const MachineView& view, const fs::path&
     bridge.kind = ExaminedBridge::Kind::Simulated;
     bridge.instanceId = entry.instanceId;
     bridge.node = entry.path;
+    bridge.place = entry.name;
   }
   if (!bridges.empty()) return bridges;
   ExaminedBridge none;
@@ -293,9 +304,11 @@ Finding ChargerFinding(const ExaminedBridge& bridge, const ChargerPoll& poll) {
 
 namespace {
 
-// The checks of one bridge, and of the machine when `machineToo`.
-void CheckBridge(const MachineView& view, const ExaminedBridge& bridge, bool machineToo,
-                 const ChargerPoll& poll, std::vector<Finding>& findings) {
+// The checks of one bridge, each naming it. ModemManager's is the bridge's own only while
+// it runs (whether the bridge is marked for it to leave alone).
+std::vector<Finding> BridgeFindings(const MachineView& view, const ExaminedBridge& bridge,
+                                    bool modemManagerRuns, const ChargerPoll& poll) {
+  std::vector<Finding> findings;
   const bool usb = bridge.kind == ExaminedBridge::Kind::Usb;
   const bool simulated = bridge.kind == ExaminedBridge::Kind::Simulated;
   const bool portFound = !bridge.node.empty();
@@ -330,12 +343,10 @@ void CheckBridge(const MachineView& view, const ExaminedBridge& bridge, bool mac
     findings.push_back(Skip("holder", "no port to hold"));
   }
 
-  findings.push_back(BrlttyFinding(view, bridge));
-  findings.push_back(ModemManagerFinding(view, bridge));
+  if (modemManagerRuns) findings.push_back(ModemManagerFinding(view, bridge));
   findings.push_back(
       usb ? AutosuspendFinding(view, bridge)
           : Skip("autosuspend", simulated ? "no USB device behind a simulated bridge" : noBridge));
-  if (machineToo) findings.push_back(UdevRuleFinding(view));
 
   // The poll comes last, and only on a port that should open: it holds the port for up
   // to a second and must take it from no one.
@@ -345,18 +356,54 @@ void CheckBridge(const MachineView& view, const ExaminedBridge& bridge, bool mac
     findings.push_back(Skip(
         "charger", portFound ? "not polled: the port cannot be opened" : "not polled: no port"));
   }
+  for (Finding& f : findings) f.bridge = bridge.Name();
+  return findings;
+}
+
+// brltty's rules take a real bridge's port whichever bridge it is: said of the first USB
+// bridge (or of none), and only as a warning when every bridge is a simulated one.
+const ExaminedBridge& ForBrltty(const std::vector<ExaminedBridge>& bridges) {
+  for (const ExaminedBridge& bridge : bridges) {
+    if (bridge.kind != ExaminedBridge::Kind::Simulated) return bridge;
+  }
+  return bridges.front();
+}
+
+std::size_t CheckOrder(const std::string& check) {
+  static const char* const kOrder[] = {"bridge",       "driver",      "port",      "access", "holder",
+                                       "brltty",       "modemmanager", "autosuspend", "udev-rule",
+                                       "charger"};
+  return static_cast<std::size_t>(std::find(std::begin(kOrder), std::end(kOrder), check) -
+                                  std::begin(kOrder));
 }
 
 }  // namespace
 
 std::vector<Finding> RunDoctorChecks(const MachineView& view, const fs::path& simulatedDevices,
                                      const ChargerPoll& poll) {
-  std::vector<Finding> findings;
-  bool first = true;
-  for (const ExaminedBridge& bridge : FindBridges(view, simulatedDevices)) {
-    CheckBridge(view, bridge, first, poll, findings);
-    first = false;
+  const std::vector<ExaminedBridge> bridges = FindBridges(view, simulatedDevices);
+  const bool modemManagerRuns = !ProcessesNamed(view.Under("/proc"), "ModemManager").empty();
+  // Each finding with its group: the bridge's place in the list, the computer's after them.
+  std::vector<std::pair<std::size_t, Finding>> grouped;
+  for (std::size_t i = 0; i < bridges.size(); ++i) {
+    for (Finding& f : BridgeFindings(view, bridges[i], modemManagerRuns, poll)) {
+      grouped.emplace_back(i, std::move(f));
+    }
   }
+  const std::size_t computer = bridges.size();
+  grouped.emplace_back(computer, BrlttyFinding(view, ForBrltty(bridges)));
+  if (!modemManagerRuns) grouped.emplace_back(computer, ModemManagerFinding(view, bridges.front()));
+  grouped.emplace_back(computer, UdevRuleFinding(view));
+
+  // One bridge's checks and the computer's read as one list, in the checks' order.
+  const bool several = bridges.size() > 1;
+  std::stable_sort(grouped.begin(), grouped.end(), [several](const auto& a, const auto& b) {
+    const std::size_t groupA = several ? a.first : 0, groupB = several ? b.first : 0;
+    if (groupA != groupB) return groupA < groupB;
+    return CheckOrder(a.second.check) < CheckOrder(b.second.check);
+  });
+  std::vector<Finding> findings;
+  for (auto& [group, f] : grouped) findings.push_back(std::move(f));
   return findings;
 }
 

@@ -17,10 +17,12 @@ namespace korvane {
 
 using ChargerPoll = std::function<StatusPollResult(const BridgePort& node)>;
 
-// In this order: bridge, driver, port, access, holder, brltty, modemmanager, autosuspend,
-// udev-rule, charger, for every bridge that port discovery takes (the USB devices, then
-// the simulated bridges of `simulatedDevices`), the machine's udev-rule once, with the
-// first bridge: the one the single-charger programs use.
+// The checks, each in this order: bridge, driver, port, access, holder, brltty,
+// modemmanager, autosuspend, udev-rule, charger. Those of the bridges that port discovery
+// takes (the USB devices, then the simulated bridges of `simulatedDevices`) name their
+// bridge; those of the whole computer (brltty, the udev rule, ModemManager when it does
+// not run) come once. With one bridge (or none) all of them come in that order; with
+// several, each bridge's own in the order discovery lists them, then the computer's.
 std::vector<Finding> RunDoctorChecks(const MachineView& view,
                                      const std::filesystem::path& simulatedDevices,
                                      const ChargerPoll& poll);

@@ -18,6 +18,9 @@ struct Finding {
   Verdict verdict = Verdict::Ok;
   std::string text;  // what was found, one line
   std::string fix;   // for warnings and problems: the command or step that fixes it
+  // The charger's bridge it is about, by the charger's name (SERIAL@PLACE, as the
+  // commands for many chargers name it); empty for what holds for the whole computer.
+  std::string bridge{};
 };
 
 }  // namespace korvane

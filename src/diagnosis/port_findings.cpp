@@ -45,6 +45,12 @@ std::string HowAllowed(const NodeAccess& access, const std::string& groupName) {
   return {};
 }
 
+// Joining the node's group helps only when the group may read and write it, and is not
+// root's own.
+bool GroupWouldHelp(const NodeAccess& access, const std::string& groupName) {
+  return ((access.mode >> 3) & 6) == 6 && groupName != "root";
+}
+
 std::string AccessFix(const MachineView& view, const NodeAccess& access,
                       const std::vector<GroupEntry>& groups, const std::string& groupName) {
   const auto group = FindGroup(groups, access.group);
@@ -63,9 +69,7 @@ std::string AccessFix(const MachineView& view, const NodeAccess& access,
                           "this computer's own screen: replug the charger while logged in there"
                         : Cat("Install the project's udev rule, then replug the charger: ",
                               kInstallUdevRuleCommand);
-  // Joining the node's group helps only when the group may read and write it (and is not
-  // root's own).
-  if (((access.mode >> 3) & 6) == 6 && groupName != "root") {
+  if (GroupWouldHelp(access, groupName)) {
     fix += "; or join group " + groupName + ": sudo usermod -aG " + groupName + " " + name +
            ", then log out and back in";
   }
@@ -97,7 +101,13 @@ Finding AccessFinding(const MachineView& view, const std::string& node) {
   std::string text = Cat("you (", UserName(view.user), ") cannot open ", node, ": it belongs to ",
                          UserNameOf(view.Under("/etc/passwd"), access.owner), ":", groupName,
                          " with mode ", Octal(access.mode));
-  if (!view.user.InGroup(access.group)) text += ", and you are not in group " + groupName;
+  // Only a group that would let the user in is named as the one missing; a node its
+  // group may not open (mode 0600) is for its owner alone.
+  if (((access.mode >> 3) & 6) != 6) {
+    text += ", which lets only its owner open it";
+  } else if (!view.user.InGroup(access.group) && GroupWouldHelp(access, groupName)) {
+    text += ", and you are not in group " + groupName;
+  }
   if (access.hasAcl) text += "; no access list entry lets you in";
   return {"access", Verdict::Problem, text, AccessFix(view, access, groups, groupName)};
 }

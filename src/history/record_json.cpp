@@ -46,8 +46,9 @@ nlohmann::ordered_json RecordJson(const UpdateRecord& record) {
     file["name"] = record.file->name;
     file["size"] = record.file->size ? nlohmann::ordered_json(*record.file->size) : nlohmann::ordered_json(nullptr);
     file["sha256"] = TextOrNull(record.file->sha256);
-    file["version"] = TextOrNull(record.file->origin.version);
-    file["from"] = TextOrNull(record.file->origin.from);
+    // Only a file taken from the catalogue has a version and a source to record.
+    if (!record.file->origin.version.empty()) file["version"] = record.file->origin.version;
+    if (!record.file->origin.from.empty()) file["from"] = record.file->origin.from;
   }
   nlohmann::ordered_json json{
       {"started", IsoTime(record.started)},

@@ -1,8 +1,9 @@
-// Why an update file could not be opened, as the system said it, for people.
+// Why an update file could not be opened, or could not be read as one, as the system said
+// it, for people.
 #pragma once
 
 namespace korvane {
 
-enum class OpenFailure { None, NoSuchFile, PermissionDenied, Other };
+enum class OpenFailure { None, NoSuchFile, PermissionDenied, Folder, Other };
 
 }  // namespace korvane

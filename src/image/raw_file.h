@@ -27,7 +27,7 @@ class RawFile {
   RawFile& operator=(const RawFile&) = delete;
 
   FileOpenStatus Status() const { return status_; }
-  // Why it did not open, with CannotOpen.
+  // Why it did not open, with CannotOpen; Folder (or Other) with NotRegularFile.
   OpenFailure Failure() const { return failure_; }
   // Up to `count` bytes; 0 at the end of the file, -1 when the read failed.
   std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t count);

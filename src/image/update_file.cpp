@@ -42,6 +42,7 @@ UpdateFile LoadUpdateFile(const std::filesystem::path& path) {
       return file;
     case FileOpenStatus::NotRegularFile:
       file.check.refusal = FileRefusal::NotRegularFile;
+      file.check.openFailure = raw.Failure();
       return file;
   }
   std::uint8_t chunk[65536];
@@ -103,12 +104,14 @@ std::string DescribeRefusal(const UpdateFileCheck& check) {
         case OpenFailure::PermissionDenied:
           return "the update file cannot be opened: permission denied";
         case OpenFailure::None:
+        case OpenFailure::Folder:
         case OpenFailure::Other:
           break;
       }
       return "the update file cannot be opened";
     case FileRefusal::NotRegularFile:
-      return "the update file is not a regular file";
+      return check.openFailure == OpenFailure::Folder ? "this is a folder, not an update file"
+                                                      : "the update file is not a regular file";
     case FileRefusal::TooLarge:
       return "the update file is too large: it holds more than " + std::to_string(kImageCapacity) +
              " bytes";

@@ -38,7 +38,7 @@ struct UpdateFileCheck {
   FileRefusal refusal = FileRefusal::None;
   std::int32_t length = 0;     // of the decoded image
   std::int32_t brokenAt = -1;  // offset of the block that does not fit (BrokenChain)
-  OpenFailure openFailure = OpenFailure::None;  // with CannotOpen
+  OpenFailure openFailure = OpenFailure::None;  // with CannotOpen and NotRegularFile
 
   bool Accepted() const { return refusal == FileRefusal::None; }
 };

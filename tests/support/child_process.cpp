@@ -111,6 +111,7 @@ ChildProcess::ChildProcess(ChildSetup setup) {
       if (file >= 0) ::dup2(file, STDERR_FILENO);
     }
     if (terminal > STDERR_FILENO) ::close(terminal);
+    if (!setup.directory.empty() && ::chdir(setup.directory.c_str()) != 0) ::_exit(127);
     ::execve(rawArgv[0], rawArgv.data(), rawEnv.data());
     ::_exit(127);
   }

@@ -36,6 +36,7 @@ struct ChildSetup {
   ChildOutput output = ChildOutput::Pipe;
   ChildErrors errors = ChildErrors::Pipe;
   std::filesystem::path errorFile;  // with ChildErrors::File
+  std::filesystem::path directory;  // where it runs; empty: this process's own
   int deathSignal = SIGTERM;        // what the child gets when the test process dies
 };
 

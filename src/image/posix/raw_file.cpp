@@ -22,6 +22,7 @@ RawFile::RawFile(const std::filesystem::path& path) {
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     status_ = FileOpenStatus::NotRegularFile;
+    failure_ = S_ISDIR(info.st_mode) ? OpenFailure::Folder : OpenFailure::Other;
     return;
   }
   handle_ = fd;

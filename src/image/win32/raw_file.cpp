@@ -23,6 +23,7 @@ RawFile::RawFile(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     status_ = folder ? FileOpenStatus::NotRegularFile : FileOpenStatus::CannotOpen;
+    if (folder) failure_ = OpenFailure::Folder;
     return;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -30,6 +31,7 @@ RawFile::RawFile(const std::filesystem::path& path) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     ::CloseHandle(file);
     status_ = FileOpenStatus::NotRegularFile;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) failure_ = OpenFailure::Folder;
     return;
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);

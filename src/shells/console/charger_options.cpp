@@ -1,5 +1,6 @@
 #include "shells/console/charger_options.h"
 
+#include "shells/console/option_checks.h"
 #include "shells/console/stderr_messages.h"
 #include "session/present_chargers.h"
 
@@ -10,7 +11,7 @@ void AddChargerOptions(CLI::App& command, ChargerArguments& args) {
                      "Open this serial port (a device such as /dev/ttyUSB0, or COM5 on Windows) "
                      "instead of looking for the charger's USB bridge");
   command.add_option("--wait", args.waitSeconds, "Seconds to wait for a ready charger (default 30)")
-      ->check(CLI::Range(0.0, 86400.0));
+      ->check(Seconds(86400));
   command.add_flag("--json", args.json, kJsonHelp);
 }
 

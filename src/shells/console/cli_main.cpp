@@ -2,8 +2,10 @@
 // desktop. Each command sets up its own options and keeps its own rules in its own file;
 // this file only wires them.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "history/history_platform.h"
 #include "korvane_version.h"
@@ -18,7 +20,7 @@
 #include "shells/console/inspect_command.h"
 #include "shells/console/list_command.h"
 #include "shells/console/station_command.h"
-#include "shells/console/unknown_command.h"
+#include "shells/console/usage_errors.h"
 
 int korvane::cli::RunUpdater(int argc, const char* const* argv, ConsolePlatform& platform) {
   CLI::App app{"korvane-update: installs firmware updates (*.tp files) on a Korvane charger\n"
@@ -48,12 +50,7 @@ int korvane::cli::RunUpdater(int argc, const char* const* argv, ConsolePlatform&
   CheckArguments checkArgs;
   CLI::App* const check = SetUpCheck(app, checkArgs);
 
-  if (argc > 1 && argv[1][0] != '-') {
-    if (const auto unknown = UnknownCommand(app, argv[1])) {
-      std::fprintf(stderr, "%s\n", unknown->c_str());
-      return kExitUsage;
-    }
-  }
+  SayUsageErrorsPlainly(app, std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

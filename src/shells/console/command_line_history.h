@@ -1,10 +1,8 @@
 // What the command line adds to the update history: its own name and version, each
-// charger's name and port, and the file it read once. Also the file's fingerprint, told
-// before "Install Update?" and checked against --sha256.
+// charger's name and port, and the file it read once.
 #pragma once
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "core/update_recorder.h"
@@ -12,8 +10,6 @@
 #include "image/update_file.h"
 
 namespace korvane {
-
-class EventSink;
 
 class CommandLineHistory {
  public:
@@ -24,13 +20,6 @@ class CommandLineHistory {
   UpdateRecorder Recorder(const std::string& charger, const std::string& port);
   // An ending met before any charger was touched, with the file as read.
   void RecordWithoutCharger(const UpdateFile& file, const FileOrigin& origin, const UpdateEnding& ending);
-
-  // Tells the file's fingerprint (a line on `human`, an event with `events`) and checks it
-  // against `expected`: nothing when the update may go on, else the exit code (the
-  // refusal recorded).
-  std::optional<int> TellAndCheck(const UpdateFile& file, const FileOrigin& origin,
-                                  const std::optional<std::string>& expected, std::FILE* human,
-                                  std::FILE* err, EventSink* events);
 
  private:
   HistoryFile file_;

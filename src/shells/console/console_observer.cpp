@@ -169,13 +169,13 @@ void ConsoleObserver::TransferStarting(std::int32_t length) {
 }
 
 void ConsoleObserver::BlockStarting(const TransferProgress& now) {
-  shown_ = {true, now.acknowledgedBytes, now.length};
+  shown_ = {true, now.acknowledgedBytes, now.length, now.blocks};
   Line(ProgressText(now.acknowledgedBytes, now.length));
   Moved(shown_);
 }
 
 void ConsoleObserver::TransferComplete(std::int32_t length) {
-  shown_ = {false, length, length};
+  shown_ = {false, length, length, shown_.blocks};
   Line(kComplete);
   Moved(shown_);
 }
@@ -191,6 +191,9 @@ void ConsoleObserver::Ended(const UpdateEnding& ending) {
     Moved(shown_);
   } else if (ending.outcome == UpdateOutcome::Failed && ending.reason != EndReason::Interrupted) {
     Box(EndingText(ending));
+    // The window's text stays as it is; where it failed goes on a line of its own.
+    const std::string where = WhereItFailed(ending, {shown_.length, shown_.blocks});
+    if (!where.empty()) Warn(where);
   }
 }
 
@@ -220,8 +223,8 @@ void ConsoleObserver::Result(const UpdateEnding& ending) {
          "install it anyway.");
     return;
   }
-  const std::string_view next = NextStep(ending.reason);
-  if (!next.empty()) Warn(std::string(next));
+  const std::string next = NextStep(ending.reason, {options_.updateFile, options_.updateAgain});
+  if (!next.empty()) Warn(next);
 }
 
 void ConsoleObserver::DrawProgressBar(const Shown& p, std::uint32_t tickMs) {

@@ -33,6 +33,10 @@ struct ConsoleOptions {
   std::function<std::string()> bridgeText;
   Clock* clock = nullptr;  // times the transfer for the bar's figures
   std::optional<FirmwareVersion> fileVersion;  // the firmware the file holds, when known
+  // What the next step after a failure is told in terms of: the file as given, and how
+  // this charger is updated again (empty: the same update again).
+  std::string updateFile;
+  std::string updateAgain;
   // Where "Install Update?" is asked and refused: the terminal's own streams.
   std::FILE* askOut = stdout;
   std::FILE* askErr = stderr;
@@ -74,6 +78,7 @@ class ConsoleObserver : public SessionObserver {
     bool transferring = false;
     std::int32_t acknowledgedBytes = 0;
     std::int32_t length = 0;
+    std::int32_t blocks = 0;  // how many the image holds; 0 before the first
   };
 
   std::uint32_t Now() const { return options_.clock != nullptr ? options_.clock->TickCount() : 0; }

@@ -35,10 +35,28 @@ long Problems(const std::vector<Finding>& findings) {
       findings.begin(), findings.end(), [](const Finding& f) { return f.verdict == Verdict::Problem; }));
 }
 
+// Whether the findings are about several bridges, which then each get a heading.
+bool SeveralBridges(const std::vector<Finding>& findings) {
+  const std::string* first = nullptr;
+  for (const Finding& f : findings) {
+    if (f.bridge.empty()) continue;
+    if (first != nullptr && *first != f.bridge) return true;
+    first = &f.bridge;
+  }
+  return false;
+}
+
 }  // namespace
 
 void PrintFindings(const std::vector<Finding>& findings, std::FILE* out) {
+  const bool headings = SeveralBridges(findings);
+  const std::string* group = nullptr;
   for (const Finding& f : findings) {
+    if (headings && (group == nullptr || *group != f.bridge)) {
+      std::fprintf(out, "%s%s:\n", group == nullptr ? "" : "\n",
+                   f.bridge.empty() ? "This computer, for every charger" : f.bridge.c_str());
+      group = &f.bridge;
+    }
     std::fprintf(out, "%-8s %-13s %s\n", Label(f.verdict), f.check.c_str(), f.text.c_str());
     if (HasFix(f)) std::fprintf(out, "%-22s fix: %s\n", "", f.fix.c_str());
   }
@@ -56,7 +74,10 @@ void PrintFindings(const std::vector<Finding>& findings, std::FILE* out) {
 std::string FindingsJson(const std::vector<Finding>& findings, const std::string& version) {
   nlohmann::json list = nlohmann::json::array();
   for (const Finding& f : findings) {
-    nlohmann::json item = {{"check", f.check}, {"status", StatusName(f.verdict)}, {"text", f.text}};
+    nlohmann::json item = {{"check", f.check},
+                           {"status", StatusName(f.verdict)},
+                           {"text", f.text},
+                           {"bridge", f.bridge.empty() ? nlohmann::json() : nlohmann::json(f.bridge)}};
     if (HasFix(f)) item["fix"] = f.fix;
     list.push_back(std::move(item));
   }

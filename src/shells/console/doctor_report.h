@@ -1,5 +1,6 @@
-// How doctor's findings are shown: one line each with the fix below it, or one JSON
-// object for scripts.
+// How doctor's findings are shown: one line each with the fix below it (with several
+// bridges, under a heading for each bridge and one for the computer's own checks), or one
+// JSON object for scripts.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +14,8 @@ namespace korvane {
 void PrintFindings(const std::vector<Finding>& findings, std::FILE* out);
 
 // {"version": ..., "ready": bool, "problems": n, "findings": [{"check", "status", "text",
-// "fix" (warnings and problems only)}]}
+// "bridge" (the charger's name, null for the computer's own checks), "fix" (warnings and
+// problems only)}]}
 std::string FindingsJson(const std::vector<Finding>& findings, const std::string& version);
 
 }  // namespace korvane

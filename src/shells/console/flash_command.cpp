@@ -10,6 +10,7 @@
 #include "shells/console/exit_codes.h"
 #include "shells/console/charger_console.h"
 #include "shells/console/console_lines.h"
+#include "shells/console/next_step.h"
 #include "shells/console/recording_links.h"
 #include "shells/console/stderr_messages.h"
 #include "shells/console/update_image_loading.h"
@@ -23,8 +24,10 @@ namespace {
 // flash --all on the console: each charger's lines prefixed with its name.
 class FlashAllConsole final : public FlashAllObserver {
  public:
-  FlashAllConsole(EventSink* events, ConsoleLines& lines, Clock& clock, const FlashTerms& terms)
-      : events_(events), lines_(lines), clock_(clock), terms_(terms) {}
+  FlashAllConsole(EventSink* events, ConsoleLines& lines, Clock& clock, const FlashTerms& terms,
+                  std::string file, std::string source)
+      : events_(events), lines_(lines), clock_(clock), terms_(terms), file_(std::move(file)),
+        source_(std::move(source)) {}
 
   void Found(const PresentCharger& charger) override {
     if (events_ != nullptr) events_->Emit("found", charger.Name(), FoundFields(charger));
@@ -37,6 +40,11 @@ class FlashAllConsole final : public FlashAllObserver {
     options.announceReady = true;
     options.clock = &clock_;
     options.fileVersion = terms_.version;
+    // A charger that failed is updated again alone, through its own port.
+    options.updateFile = file_;
+    if (charger.port.Known()) {
+      options.updateAgain = "update it alone with " + UpdateAloneCommand(source_, charger.PortName());
+    }
     return std::make_unique<ChargerConsole>(charger.Name(), options, lines_);
   }
 
@@ -45,6 +53,8 @@ class FlashAllConsole final : public FlashAllObserver {
   ConsoleLines& lines_;
   Clock& clock_;
   const FlashTerms& terms_;
+  std::string file_;    // as given on the command line
+  std::string source_;  // where the firmware came from, as typed in a shell
 };
 
 // The process's exit code after every charger's run: 130 when any was stopped (or the
@@ -106,7 +116,8 @@ int FlashAllChargers(const FlashArguments& args, const UpdateFile& file, const F
   std::mutex outputLock;
   StreamLines lines(events != nullptr ? stderr : stdout, stderr, &outputLock);
   StderrMessages messages(stderr, &outputLock);
-  FlashAllConsole console(events, lines, platform.ProgramClock(), terms);
+  FlashAllConsole console(events, lines, platform.ProgramClock(), terms, args.update.file,
+                          UpdateSourceWords(args.update));
   RecordingLinks links(platform.Links(), records);
   const std::vector<ChargerRun> runs = FlashAll(links, platform.ProgramClock(), args.charger.WaitMs(),
                                                 file, terms, console, messages, interrupts);
@@ -145,7 +156,7 @@ int FlashAllChargers(const FlashArguments& args, const UpdateFile& file, const F
 
 CLI::App* SetUpFlash(CLI::App& app, FlashArguments& args) {
   CLI::App* flash = app.add_subcommand("flash", "Install an update file on a charger in update mode");
-  AddUpdateFileOptions(*flash, args.update);
+  AddFirmwareSourceOptions(*flash, args.update);
   AddChargerOptions(*flash, args.charger);
   flash->add_flag("--yes,-y", args.yes, "Install without asking \"Install Update?\"");
   flash->add_flag("--all", args.all,
@@ -153,16 +164,19 @@ CLI::App* SetUpFlash(CLI::App& app, FlashArguments& args) {
                   "the question is asked once for all of them")
       ->excludes("--port");
   flash->footer("Exit codes: 0 updated, 1 the update failed or was not confirmed (the message "
-                "names the step), 2 usage error (or a port named that cannot be used), 3 no ready "
-                "charger within --wait, 4 the update file cannot be read or is refused, 130 stopped "
+                "names the step), 2 usage error (or a port named that cannot be used, or no terminal "
+                "to ask on without --yes), 3 no ready "
+                "charger within --wait, 4 the update file cannot be had (read, downloaded, checked) or is "
+                "refused, or its firmware is older than the charger's without --allow-older, 130 stopped "
                 "by Ctrl-C (a charger stopped during its transfer needs the update again).");
   return flash;
 }
 
 int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
-  // JSON is for programs: nothing can be asked, so the question must be answered up front.
-  if (args.charger.json && !args.yes) {
-    std::fprintf(stderr, "--json asks nothing: pass --yes to confirm the update\n");
+  // What could only end at the question ends now, before the file is read or a charger
+  // waited for.
+  if (const auto why = QuestionCannotBeAsked({args.yes, platform.IsTerminal(stdin)}, args.charger.json)) {
+    std::fprintf(stderr, "%s\n", why->c_str());
     return kExitUsage;
   }
   JsonEvents events(stdout);
@@ -196,6 +210,7 @@ int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
   options.confirmation.assumeYes = args.yes;
   options.announceReady = true;
   options.fileVersion = terms.version;
+  options.updateFile = args.update.file;
   StreamLines lines(human, stderr);
   ConsoleObserver observer(options, lines);
   int code = kExitUsage;

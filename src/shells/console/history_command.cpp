@@ -9,6 +9,7 @@
 #include "history/history_file.h"
 #include "history/history_platform.h"
 #include "shells/console/exit_codes.h"
+#include "shells/console/option_checks.h"
 
 namespace korvane {
 namespace {
@@ -37,7 +38,7 @@ std::string Ending(const nlohmann::json& record) {
 CLI::App* AddHistoryCommand(CLI::App& app, HistoryArguments& args) {
   auto* command = app.add_subcommand(
       "history", "Print the updates this user has run, newest last (attach the file to a support request)");
-  command->add_option("--last", args.last, "Only the newest N records")->check(CLI::PositiveNumber);
+  command->add_option("--last", args.last, "Only the newest N records")->check(CountOf("records"));
   command->add_flag("--json", args.json, "Print the records as they are stored (JSON Lines)");
   command->footer("The history file: " + Utf8Path(DefaultHistoryFile()));
   return command;

@@ -1,19 +1,44 @@
 #include "shells/console/inspect_command.h"
 
-#include <memory>
 #include <string>
 
 #include "image/block_chain.h"
-#include "image/firmware_image.h"
+#include "image/sha256.h"
 #include "image/update_file.h"
 #include "shells/console/charger_options.h"
 #include "shells/console/exit_codes.h"
 #include "shells/console/json_events.h"
+#include "shells/console/update_file_verdict.h"
 
 namespace korvane {
 namespace {
 
-void PrintHex(const FirmwareImage& image, std::FILE* out) {
+// Whether the file's digit pairs mean anything: not for a text that is no update file,
+// nor for one cut off at the image store's size.
+bool Decoded(const UpdateFile& file) {
+  return file.readWhole && !file.foreign && file.check.refusal != FileRefusal::TooLarge;
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The two sizes, named for what they are, and the blocks the image walks through.
+void PrintFigures(const UpdateFile& file, const BlockChain& chain, bool hex, std::FILE* out) {
+  if (!file.readWhole) return;
+  std::fprintf(out, "file size:  %s (the text: digit pairs and line ends)\n",
+               Plural(file.bytes.size(), "byte", "bytes").c_str());
+  if (!Decoded(file)) return;
+  const FirmwareImage& image = *file.image;
+  std::fprintf(out, "image size: %s (what the charger receives), in %s%s\n",
+               Plural(static_cast<std::size_t>(image.length), "byte", "bytes").c_str(),
+               Plural(chain.blocks.size(), "block", "blocks").c_str(),
+               chain.endsAtLength ? "" : " before the chain breaks");
+  int number = 0;
+  for (const Block& block : chain.blocks) {
+    std::fprintf(out, "  block %d: offset %d, %d bytes\n", ++number, block.offset, block.size);
+  }
+  if (!hex) return;
   for (std::int32_t at = 0; at < image.length; at += 16) {
     std::fprintf(out, "%06x ", static_cast<unsigned>(at));
     for (std::int32_t i = at; i < at + 16 && i < image.length; ++i) {
@@ -23,84 +48,53 @@ void PrintHex(const FirmwareImage& image, std::FILE* out) {
   }
 }
 
-}  // namespace
-
-int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* out, std::FILE* err,
-                      EventSink* events) {
-  const auto refuse = [&](const std::string& why) {
-    std::fprintf(err, "%s\n", why.c_str());
-    if (events != nullptr) {
-      events->Emit("result", {},
-                   {{"outcome", "refused file"}, {"exit", kExitBadFile}, {"message", why}});
-    }
-    return kExitBadFile;
-  };
-  const UpdateFile read = LoadUpdateFile(file);
-  switch (read.check.refusal) {
-    case FileRefusal::CannotOpen:
-    case FileRefusal::NotRegularFile:
-      return refuse("Cannot open " + file.string());
-    case FileRefusal::TooLarge:
-      return refuse(file.string() + " is refused: it holds more than " +
-                    std::to_string(kImageCapacity) + " bytes");
-    case FileRefusal::ReadFailed:
-      return refuse("Reading " + file.string() + " failed");
-    case FileRefusal::None:
-    case FileRefusal::EmptyImage:
-    case FileRefusal::BrokenChain:
-      break;
-  }
-
-  // The digest of the file's bytes, not of the decoded image: what a published
-  // fingerprint names.
-  const std::string& sha256 = read.sha256;
-  const FirmwareImage* const image = read.image.get();
-  const BlockChain chain = WalkBlockChain(*image);
-  const int exitCode = chain.endsAtLength ? kExitSuccess : kExitFailed;
-  if (events != nullptr) {
-    nlohmann::json blocks = nlohmann::json::array();
-    for (const Block& block : chain.blocks) {
-      blocks.push_back({{"offset", block.offset}, {"size", block.size}});
-    }
-    events->Emit("result", {},
-                 {{"outcome", chain.endsAtLength ? "chain ends at the length" : "chain broken"},
-                  {"exit", exitCode},
-                  {"length", image->length},
-                  {"sha256", sha256},
-                  {"blocks", std::move(blocks)},
-                  {"broken_at", chain.endsAtLength ? nlohmann::json()
-                                                   : nlohmann::json(chain.offendingOffset)}});
-    return exitCode;
-  }
-  std::fprintf(out, "sha256: %s\n", sha256.c_str());
-  std::fprintf(out, "length: %d bytes\nblocks: %zu\n", image->length, chain.blocks.size());
-  for (const Block& block : chain.blocks) {
-    std::fprintf(out, "  offset %d size %d\n", block.offset, block.size);
-  }
-  if (chain.endsAtLength) {
-    std::fprintf(out, "chain: ends exactly at the length\n");
-  } else {
-    std::fprintf(out, "chain: broken: the block at offset %d reaches past the end (length %d)\n",
-                 chain.offendingOffset, image->length);
-  }
-  if (hex) PrintHex(*image, out);
-  return exitCode;
+// The result event's figures: the image's length and its blocks, once decoded.
+nlohmann::json FigureFields(const UpdateFile& file, const BlockChain& chain) {
+  if (!Decoded(file)) return nlohmann::json::object();
+  nlohmann::json blocks = nlohmann::json::array();
+  for (const Block& block : chain.blocks) blocks.push_back({{"offset", block.offset}, {"size", block.size}});
+  return {{"length", file.image->length}, {"blocks", std::move(blocks)}};
 }
 
+}  // namespace
+
 CLI::App* SetUpInspect(CLI::App& app, InspectArguments& args) {
-  CLI::App* inspect = app.add_subcommand("inspect", "Decode an update file and check its block chain");
-  inspect->add_option("FILE", args.file, "The update file (*.tp)")->required();
+  CLI::App* inspect = app.add_subcommand(
+      "inspect", "Check an update file as flash checks it, and show its sizes, blocks and SHA-256");
+  AddUpdateFileOptions(*inspect, args.update);
   inspect->add_flag("--hex", args.hex, "Also print the decoded bytes");
   inspect->add_flag("--json", args.json, kJsonHelp);
-  inspect->footer("Exit codes: 0 the blocks end exactly at the length, 1 they do not, 2 usage "
-                  "error, 4 the file cannot be read.");
+  inspect->footer("Exit codes: 0 flash would install the file, 2 usage error, 4 the file cannot be "
+                  "read or is refused (as flash refuses it).");
   return inspect;
 }
 
 int RunInspect(const InspectArguments& args, ConsolePlatform& platform) {
   JsonEvents events(stdout);
-  return InspectUpdateFile(platform.UpdateFilePath(args.file), args.hex,
-                           args.json ? stderr : stdout, stderr, args.json ? &events : nullptr);
+  EventSink* const json = args.json ? &events : nullptr;
+  std::FILE* const out = args.json ? stderr : stdout;
+  const std::filesystem::path path = platform.UpdateFilePath(args.update.file);
+  UpdateFile file = LoadUpdateFile(path);
+  file.name = FileNameAsGiven(args.update.file);
+  const BlockChain chain = WalkBlockChain(*file.image);
+
+  TellFingerprint(file, {}, out, json);
+  if (json == nullptr) PrintFigures(file, chain, args.hex, out);
+  const std::optional<std::string> expected =
+      args.update.sha256 ? ParseSha256(*args.update.sha256) : std::nullopt;
+  if (const auto refused = RefusalOf(file, path, expected)) {
+    std::fflush(out);  // the figures before the refusal, where both reach one terminal
+    TellRefusal(*refused, stderr, json, FigureFields(file, chain));
+    return kExitBadFile;
+  }
+  if (json == nullptr) {
+    std::fprintf(out, "The blocks end exactly at the image's end: flash would install this file.\n");
+  } else {
+    nlohmann::json fields = ResultFields({UpdateOutcome::Succeeded, EndReason::None}, kExitSuccess);
+    fields.update(FigureFields(file, chain));
+    json->Emit("result", {}, std::move(fields));
+  }
+  return kExitSuccess;
 }
 
 }  // namespace korvane

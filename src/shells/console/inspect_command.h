@@ -1,28 +1,22 @@
-// `korvane-update inspect`: what an update file decodes to and whether its blocks fit.
+// `korvane-update inspect`: what an update file holds, and whether flash would take it.
+// The file is read and checked as flash reads and checks it (the same refusals, reasons
+// and exit codes); the figures tell the file's size from the image's.
 #pragma once
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
-#include <filesystem>
-#include <string>
 
 #include "shells/console/console_platform.h"
+#include "shells/console/update_image_loading.h"
 
 namespace korvane {
 
-class EventSink;
-
 struct InspectArguments {
-  std::string file;
+  UpdateFileArguments update;
   bool hex = false;
   bool json = false;
 };
 
 CLI::App* SetUpInspect(CLI::App& app, InspectArguments& args);
 int RunInspect(const InspectArguments& args, ConsolePlatform& platform);
-
-// With `events`, the findings are one "result" event instead of lines.
-int InspectUpdateFile(const std::filesystem::path& file, bool hex, std::FILE* out, std::FILE* err,
-                      EventSink* events = nullptr);
 
 }  // namespace korvane

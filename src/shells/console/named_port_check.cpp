@@ -1,6 +1,8 @@
 #include "shells/console/named_port_check.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,8 +83,15 @@ std::optional<std::string> NamedPortProblem(const std::string& node) {
     }
   }
   const bool terminal = ::isatty(fd) != 0;
+  // Opened all the same by root, whom exclusive mode does not stop, or beside a program
+  // that holds it only by its lock (as every updater does): held all the same, and said
+  // at once rather than after waiting out --wait.
+  int exclusive = 0;
+  const bool held = terminal && ((::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) ||
+                                 (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK));
   ::close(fd);
   if (!terminal) return "--port: " + node + " is not a serial port (not a terminal device)";
+  if (held) return Held(node);
   return std::nullopt;
 }
 

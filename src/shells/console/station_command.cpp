@@ -8,6 +8,7 @@
 #include "core/update_texts.h"
 #include "shells/console/attempt_log.h"
 #include "shells/console/exit_codes.h"
+#include "shells/console/option_checks.h"
 #include "shells/console/charger_console.h"
 #include "shells/console/console_lines.h"
 #include "shells/console/recording_links.h"
@@ -46,6 +47,8 @@ class StationConsole final : public StationObserver {
     ConsoleOptions options;
     options.confirmation.assumeYes = true;  // asked once when the station started
     options.charger = charger.Name();
+    options.updateFile = args_.update.file;
+    options.updateAgain = "the station updates it again";
     options.clock = &clock_;
     options.fileVersion = terms_.version;
     return std::make_unique<StationChargerObserver>(charger.Name(), std::make_unique<AttemptLog>(json_),
@@ -92,21 +95,22 @@ class StationConsole final : public StationObserver {
 CLI::App* SetUpStation(CLI::App& app, StationArguments& args) {
   CLI::App* station = app.add_subcommand(
       "station", "Update every charger that becomes ready, as it becomes ready, until stopped (Ctrl-C)");
-  AddUpdateFileOptions(*station, args.update);
+  AddFirmwareSourceOptions(*station, args.update);
   station->add_flag("--yes,-y", args.yes, "Install without asking \"Install Update?\" once at the start");
   station->add_option("--log", args.logDir, "Write one log of each attempt (JSON Lines) into this folder")
-      ->check(CLI::ExistingDirectory);
+      ->check(ExistingFolderFor("the logs"));
   station->add_flag("--json", args.json,
                     "Print events as JSON Lines on stdout (human text goes to stderr; nothing is "
                     "asked); needs --yes");
-  station->footer("Exit codes: 0 no update failed, 1 one did, 2 usage error, 4 the file is refused.");
+  station->footer("Exit codes: 0 no update failed, 1 one did, 2 usage error (or no terminal to ask "
+                  "on without --yes), 4 the file cannot be had (read, downloaded, checked) or is refused.");
   return station;
 }
 
 int RunStation(const StationArguments& args, ConsolePlatform& platform) {
-  // JSON is for programs: nothing can be asked, so the question must be answered up front.
-  if (args.json && !args.yes) {
-    std::fprintf(stderr, "--json asks nothing: pass --yes to confirm the update\n");
+  // What could only end at the question ends now, before the file is read.
+  if (const auto why = QuestionCannotBeAsked({args.yes, platform.IsTerminal(stdin)}, args.json)) {
+    std::fprintf(stderr, "%s\n", why->c_str());
     return kExitUsage;
   }
   JsonEvents events(stdout);

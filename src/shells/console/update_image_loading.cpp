@@ -3,13 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/version_spelling.h"
-#include "core/update_texts.h"
-#include "history/history_file.h"
+#include "history/last_failed_update.h"
 #include "history/history_platform.h"
 #include "image/sha256.h"
 #include "shells/console/exit_codes.h"
 #include "shells/console/kept_files.h"
-#include "util/utf.h"
+#include "shells/console/next_step.h"
+#include "shells/console/option_checks.h"
+#include "shells/console/update_file_verdict.h"
 
 namespace korvane {
 namespace {
@@ -74,18 +75,9 @@ std::optional<int> FromCatalog(const UpdateFileArguments& args, UpdateFile& file
 // sent, or the catalogue's file of that version, checked against the recorded digest.
 std::optional<int> LastFailed(const UpdateFileArguments& args, UpdateFile& file, FlashTerms& terms,
                               std::FILE* human, EventSink* events) {
-  std::optional<nlohmann::json> failed;
-  for (const std::string& line : ReadHistoryLines(DefaultHistoryFile())) {
-    const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-    if (record.is_object() && record.value("outcome", "") == "failed") failed = record;
-  }
+  const std::optional<FailedUpdateFile> failed = LastFailedUpdate(DefaultHistoryFile());
   if (!failed) return Unavailable("No failed update is recorded, so there is none to run again", events);
-  const nlohmann::json fileFields = failed->value("file", nlohmann::json::object());
-  const auto text = [&](const char* key) {
-    const nlohmann::json value = fileFields.value(key, nlohmann::json());
-    return value.is_string() ? value.get<std::string>() : std::string();
-  };
-  const std::string name = text("name"), sha256 = text("sha256"), version = text("version"), from = text("from");
+  const auto& [name, sha256, version, from] = *failed;
   terms.origin = {version, from};
   terms.version = ParseCatalogVersion(version);
   terms.allowOlder = true;  // whatever the charger reports now, it has no complete firmware
@@ -107,18 +99,32 @@ std::optional<int> LastFailed(const UpdateFileArguments& args, UpdateFile& file,
                      events);
 }
 
-}  // namespace
-
-void AddUpdateFileOptions(CLI::App& command, UpdateFileArguments& args) {
-  command.add_option("FILE", args.file, "The update file (*.tp)");
-  const CLI::Validator isSha256(
-      [](std::string& text) {
-        return ParseSha256(text) ? std::string() : std::string("not a SHA-256 digest (64 hex digits)");
-      },
-      "HEX");
+void AddDigestOption(CLI::App& command, UpdateFileArguments& args) {
   command.add_option("--sha256", args.sha256,
                      "Refuse the file, sending nothing, unless its SHA-256 digest is this one")
-      ->check(isSha256);
+      ->check(Sha256Digest());
+}
+
+}  // namespace
+
+std::string UpdateSourceWords(const UpdateFileArguments& args) {
+  std::string words = !args.file.empty()      ? ShellWord(args.file)
+                      : args.latest           ? std::string("--latest")
+                      : !args.firmware.empty() ? "--firmware " + ShellWord(args.firmware)
+                                               : std::string("--again");
+  if (!args.catalog.catalog.empty()) words += " --catalog " + ShellWord(args.catalog.catalog);
+  if (args.allowOlder) words += " --allow-older";
+  return words;
+}
+
+void AddUpdateFileOptions(CLI::App& command, UpdateFileArguments& args) {
+  command.add_option("FILE", args.file, "The update file (*.tp)")->required();
+  AddDigestOption(command, args);
+}
+
+void AddFirmwareSourceOptions(CLI::App& command, UpdateFileArguments& args) {
+  command.add_option("FILE", args.file, "The update file (*.tp)");
+  AddDigestOption(command, args);
   command.add_flag("--latest", args.latest, "Install the newest firmware of the signed firmware catalogue");
   command.add_option("--firmware", args.firmware,
                      "Install this firmware version of the signed firmware catalogue (1.06-C)");
@@ -147,47 +153,22 @@ std::optional<int> LoadUpdateImage(const UpdateFileArguments& args, ConsolePlatf
   if (!args.file.empty()) {
     path = platform.UpdateFilePath(args.file);
     file = LoadUpdateFile(path);
-    // The name as the user typed it, without its folder (the path read may be a descriptor's).
-    const std::size_t slash = args.file.find_last_of("/\\");
-    file.name = slash == std::string::npos ? args.file : args.file.substr(slash + 1);
+    file.name = FileNameAsGiven(args.file);
   } else if (args.again) {
     if (const auto refused = LastFailed(args, file, terms, human, events)) return refused;
   } else if (const auto refused = FromCatalog(args, file, terms, human, events)) {
     return refused;
   }
 
+  TellFingerprint(file, terms.origin, human, events);
   const std::optional<std::string> expected = args.sha256 ? ParseSha256(*args.sha256) : std::nullopt;
-  if (const auto refused = records.TellAndCheck(file, terms.origin, expected, human, stderr, events)) {
-    return refused;
-  }
-  // Whatever its digits decode to, a file with other characters in it is no update file.
-  if (file.check.Accepted() && !file.foreign) {
+  const std::optional<RefusedUpdateFile> refused = RefusalOf(file, path, expected);
+  if (!refused) {
     KeepFile(file);
     return std::nullopt;
   }
-
-  // As given: the bytes of a Linux name, UTF-8 of a Windows one.
-  std::string name = file.name;
-  if (!path.empty()) {
-    const std::u8string given = path.u8string();
-    name.assign(given.begin(), given.end());
-  }
-  UpdateEnding ending = RefusalEnding(file.check);
-  std::string why;
-  if (file.foreign && file.readWhole) {
-    ending = {UpdateOutcome::FileError, EndReason::FileNotUpdateFile};
-    why = name + " is not an update file: " + DescribeForeignCharacter(*file.foreign) +
-          " (an update file holds only hexadecimal digits and line ends)";
-  } else {
-    why = name + ": " + DescribeRefusal(file.check);
-  }
-  records.RecordWithoutCharger(file, terms.origin, ending);
-  std::fprintf(stderr, "%s\n%s\n", ToUtf8(kReadFileError).c_str(), why.c_str());
-  if (events != nullptr) {
-    nlohmann::json fields = ResultFields(ending, kExitBadFile);
-    fields["message"] = why;
-    events->Emit("result", {}, std::move(fields));
-  }
+  records.RecordWithoutCharger(file, terms.origin, refused->ending);
+  TellRefusal(*refused, stderr, events);
   return kExitBadFile;
 }
 

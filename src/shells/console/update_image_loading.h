@@ -30,8 +30,15 @@ struct UpdateFileArguments {
   CatalogArguments catalog;
 };
 
-// FILE, --sha256, --latest, --firmware, --again, --allow-older and --catalog.
+// FILE, which must be given, and --sha256: a file to look at.
 void AddUpdateFileOptions(CLI::App& command, UpdateFileArguments& args);
+// FILE, --sha256, --latest, --firmware, --again, --allow-older and --catalog: the firmware
+// to install, from a file or from the catalogue.
+void AddFirmwareSourceOptions(CLI::App& command, UpdateFileArguments& args);
+
+// FILE, --latest, --firmware VERSION or --again, with --catalog and --allow-older when
+// given, as typed in a shell: how the same firmware is asked for again.
+std::string UpdateSourceWords(const UpdateFileArguments& args);
 
 // Takes the file into `file` and what is known of it into `terms`. Nothing when it may be
 // installed; else the exit code, after the window's refusal text and the reason on stderr

@@ -23,4 +23,14 @@ bool AskYesNo(const std::string& question, const std::string& detail, const Conf
   return answer[0] == 'y' || answer[0] == 'Y';
 }
 
+std::optional<std::string> QuestionCannotBeAsked(const Confirmation& how, bool json) {
+  if (how.assumeYes) return std::nullopt;
+  if (json) return "--json asks nothing: pass --yes to confirm the update";
+  if (!how.interactive) {
+    return "There is no terminal to ask \"Install Update?\" on (stdin is not one): pass --yes to "
+           "confirm the update";
+  }
+  return std::nullopt;
+}
+
 }  // namespace korvane

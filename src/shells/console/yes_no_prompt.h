@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace korvane {
@@ -16,5 +17,10 @@ struct Confirmation {
 // of a terminal is said on `err`.
 bool AskYesNo(const std::string& question, const std::string& detail, const Confirmation& how,
               std::FILE* ask, std::FILE* err);
+
+// Why the question could not be asked when its time came, said as a usage error before
+// any file is read or any charger waited for: --json asks nothing, and without a terminal
+// on stdin there is no one to ask. Nothing when it can be asked, or --yes answers it.
+std::optional<std::string> QuestionCannotBeAsked(const Confirmation& how, bool json);
 
 }  // namespace korvane

@@ -2,6 +2,8 @@
 // with no charger), `list`, `inspect`, usage errors and the help text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,12 @@ TEST_F(CliTest, ListShowsTheSimulatedBridgeWithItsPort) {
   StartCharger({"--never-ready"});
   const UpdaterResult r = Run({"list"});
   EXPECT_EQ(r.exitCode, 0) << r;
-  EXPECT_EQ(r.out, "USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001  " + chargerPath_ + "\n") << r;
+  const std::string name = "SILICON_LABORATORIES-0001@" + charger_->Location();
+  const std::string pad(name.size() - 7, ' ');
+  EXPECT_EQ(r.out, "charger" + pad + "  port" + std::string(chargerPath_.size() - 4, ' ') +
+                       "  instance id\n" + name + "  " + chargerPath_ +
+                       "  USB\\VID_10C4&PID_EA60\\SILICON_LABORATORIES-0001\n")
+      << r;
 
   charger_->Stop();  // the entry goes with the simulator
   const UpdaterResult gone = Run({"list"});
@@ -70,51 +77,126 @@ TEST_F(CliTest, ListShowsTheSimulatedBridgeWithItsPort) {
   EXPECT_NE(gone.err.find("No charger bridge is present"), std::string::npos) << gone;
 }
 
-// `inspect` decodes a file and walks its chain without any charger.
+// `inspect` checks a file as flash checks it, on the same one read: what it passes flash
+// takes (and, with no charger, goes on to wait for one: exit 3), what it refuses flash
+// refuses in the same words, with the same reason and exit code. Its figures name the
+// file's size and the image's apart.
 struct InspectCase {
   const char* name;
-  std::string text;  // the file's content
-  bool hex;
-  int exitCode;
-  std::vector<std::string> lines;  // each expected somewhere on stdout
+  std::string text;                // the file's content; "@folder": a folder
+  std::vector<std::string> given;  // for both commands, after FILE
+  bool hex;                        // inspect --hex
+  const char* reason;              // why both refuse it; nullptr: both take it
+  std::vector<std::string> lines;  // each a whole line of inspect's stdout
 };
 
 void PrintTo(const InspectCase& c, std::ostream* os) { *os << c.name; }
 
 class InspectTest : public CliTest, public ::testing::WithParamInterface<InspectCase> {};
 
-TEST_P(InspectTest, ReportsTheChain) {
+bool HasLine(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST_P(InspectTest, ChecksTheFileAsFlashDoes) {
   const InspectCase& c = GetParam();
-  const std::string file = dir_.Write("inspect.tp", c.text).string();
+  std::string file = dir_.File("inspect.tp").string();
+  if (c.text == "@folder") {
+    std::filesystem::create_directory(file);
+  } else {
+    dir_.Write("inspect.tp", c.text);
+  }
+  const int exitCode = c.reason == nullptr ? 0 : 4;
+
   std::vector<std::string> args{"inspect", file};
+  args.insert(args.end(), c.given.begin(), c.given.end());
   if (c.hex) args.push_back("--hex");
   const UpdaterResult r = Run(args);
-  EXPECT_EQ(r.exitCode, c.exitCode) << r;
-  for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r;
-  if (!c.hex) {
-    EXPECT_EQ(r.out.find("000000 "), std::string::npos) << r;
+  EXPECT_EQ(r.exitCode, exitCode) << r;
+  for (const std::string& line : c.lines) EXPECT_TRUE(HasLine(r.out, line)) << line << "\n" << r;
+  EXPECT_EQ(r.out.find("000000 ") != std::string::npos, c.hex && !c.lines.empty()) << r;
+  EXPECT_EQ(HasLine(r.out, "The blocks end exactly at the image's end: flash would install this file."),
+            c.reason == nullptr)
+      << r;
+
+  args.push_back("--json");
+  const UpdaterResult json = Run(args);
+  EXPECT_EQ(json.exitCode, exitCode) << json;
+  const std::size_t last = json.out.rfind('\n', json.out.size() - 2);
+  const nlohmann::json result =
+      nlohmann::json::parse(json.out.substr(last == std::string::npos ? 0 : last + 1), nullptr, false);
+  EXPECT_EQ(result.value("event", ""), "result") << json;
+  EXPECT_EQ(result.value("exit", -1), exitCode) << json;
+  EXPECT_EQ(result.value("outcome", ""), c.reason == nullptr ? "succeeded" : "refused file") << json;
+  EXPECT_EQ(result.value("reason", ""), c.reason == nullptr ? "" : c.reason) << json;
+
+  std::vector<std::string> flash{"flash", file, "--yes", "--wait", "0"};
+  flash.insert(flash.end(), c.given.begin(), c.given.end());
+  const UpdaterResult sent = Run(flash);
+  EXPECT_EQ(sent.exitCode, c.reason == nullptr ? 3 : 4) << sent;
+  if (c.reason != nullptr) {
+    EXPECT_EQ(sent.err, r.err) << "flash:\n" << sent << "inspect:\n" << r;
   }
 }
+
+// A CRLF after the last pair, as update files are written.
+std::string Tp(const Bytes& image) { return TpText(image); }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, InspectTest,
     ::testing::Values(
-        InspectCase{"Good", TpText(Chain({Block(0, 1), Block(1, 2), Block(0xD400, 3)})), false, 0,
-                    {"length: 54279 bytes", "blocks: 3", "  offset 0 size 2", "  offset 2 size 3",
-                     "  offset 5 size 54274", "chain: ends exactly at the length"}},
-        InspectCase{"GoodWithHex", "0002ABCD\r\n", true, 0,
-                    {"sha256: 4f81f16362b0845e1f47b487eb7d046142a8433a849b68dab746cbf95c1ea810",
-                     "length: 4 bytes", "chain: ends exactly at the length", "000000  00 02 ab cd"}},
-        InspectCase{"BlockPastTheEnd", TpText(Chain({Block(3, 1), {0x00, 0x09, 0x01}})), false, 1,
-                    {"blocks: 1", "chain: broken: the block at offset 5 reaches past the end (length 8)"}},
-        InspectCase{"LoneByteAtTheEnd", "0000" "00" "\n", true, 1,
-                    {"chain: broken: the block at offset 2 reaches past the end (length 3)", "000000  00 00 00"}}),
+        InspectCase{"Good",
+                    Tp(Chain({Block(0, 1), Block(1, 2), Block(0xD400, 3)})),
+                    {},
+                    false,
+                    nullptr,
+                    {"file size:  108560 bytes (the text: digit pairs and line ends)",
+                     "image size: 54279 bytes (what the charger receives), in 3 blocks",
+                     "  block 1: offset 0, 2 bytes", "  block 2: offset 2, 3 bytes",
+                     "  block 3: offset 5, 54274 bytes"}},
+        InspectCase{"GoodWithHexAndItsDigest",
+                    "0002ABCD\r\n",
+                    {"--sha256", "4F81F16362B0845E1F47B487EB7D046142A8433A849B68DAB746CBF95C1EA810"},
+                    true,
+                    nullptr,
+                    {"SHA-256 4f81f16362b0845e1f47b487eb7d046142a8433a849b68dab746cbf95c1ea810  inspect.tp",
+                     "file size:  10 bytes (the text: digit pairs and line ends)",
+                     "image size: 4 bytes (what the charger receives), in 1 block", "000000  00 02 ab cd"}},
+        InspectCase{"AnotherDigestGiven",
+                    "0002ABCD\r\n",
+                    {"--sha256", std::string(64, '0')},
+                    false,
+                    "file_digest_mismatch",
+                    {}},
+        InspectCase{"BlockPastTheEnd",
+                    Tp(Chain({Block(3, 1), {0x00, 0x09, 0x01}})),
+                    {},
+                    false,
+                    "file_chain_broken",
+                    {"image size: 8 bytes (what the charger receives), in 1 block before the chain breaks",
+                     "  block 1: offset 0, 5 bytes"}},
+        InspectCase{"LoneByteAtTheEnd",
+                    "0000"
+                    "00\n",
+                    {},
+                    true,
+                    "file_chain_broken",
+                    {"  block 1: offset 0, 2 bytes", "000000  00 00 00"}},
+        InspectCase{"ZsAmongTheDigits",
+                    "0001AA\r\nzz\r\n",
+                    {},
+                    true,
+                    "file_not_update_file",
+                    {}},
+        InspectCase{"AReadMe", "# Notes\r\n0001AA\r\n", {}, false, "file_not_update_file", {}},
+        InspectCase{"Empty", "\r\n", {}, false, "file_empty", {}},
+        InspectCase{"Folder", "@folder", {}, false, "file_not_regular", {}}),
     ByName());
 
 TEST_F(CliTest, InspectOfAMissingOrOversizeFileIsRefused) {
   const UpdaterResult missing = Run({"inspect", dir_.File("nothing.tp").string()});
   EXPECT_EQ(missing.exitCode, 4) << missing;
-  EXPECT_NE(missing.err.find("Cannot open"), std::string::npos) << missing;
+  EXPECT_NE(missing.err.find("nothing.tp: there is no such file"), std::string::npos) << missing;
 
   const std::string big = dir_.Write("big.tp", std::string(2 * 262144 + 2, '0')).string();
   const UpdaterResult oversize = Run({"inspect", big});

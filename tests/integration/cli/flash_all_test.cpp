@@ -73,7 +73,7 @@ TEST_F(FlashAllTest, EndsWithTheCodeOfWhatHappened) {
       {"all updated", true, good, {"--yes"}, "15", 0, ""},
       {"refused file", true, "0001AA0005BBCC\r\n", {"--yes"}, "15", 4, "Read File Error!"},
       {"no bridge", false, good, {"--yes"}, "1", 3, "No charger bridge appeared within 1 s"},
-      {"not confirmed without a terminal", true, good, {}, "15", 1, "pass --yes to confirm"},
+      {"not confirmed without a terminal", true, good, {}, "15", 2, "pass --yes to confirm"},
       {"with --port", true, good, {"--yes", "--port", "/dev/null"}, "15", 2, "--port"},
   };
   for (const Case& c : cases) {

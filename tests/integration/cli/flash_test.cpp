@@ -128,22 +128,32 @@ TEST_F(CliTest, ResendsBlocksAndAsksOnTheTerminal) {
   EXPECT_TRUE(*record == image) << "recorded " << record->size() << " bytes of " << image.size();
 }
 
-// Every ending after the handshake has begun: its message and the next step on stderr,
-// exit code 1, no hang, and the charger holding only what it accepted before the fault.
+// Every ending after the handshake has begun: the window's exact message, where it
+// failed and the next step on lines of their own on stderr, exit code 1, no hang, and the
+// charger holding only what it accepted before the fault.
 struct Ending {
   const char* name;
   std::vector<std::string> chargerArgs;
   const char* message;
   int blocksAccepted;  // -1: the transfer never started
-  const char* next;    // the line after the message
+  const char* where;   // the line after the message
+  const char* next;    // the line after that; "@file" stands for the update file
 };
 
+constexpr const char* kAtBlock2 = "Failed at block 2 of 3, offset 202 of the image's 456 bytes.";
 constexpr const char* kRetry =
     "Next: put the charger in update mode again (press + and - together) and run the same update "
     "again.";
 constexpr const char* kCheckTheFile =
-    "Next: run the update again; if the CRC error comes back at the same block, the update file is "
-    "damaged: check it with `korvane-update inspect FILE` and get it again.";
+    "Next: put the charger in update mode again (press + and - together) and run the same update "
+    "again; if the CRC error comes back at the same block, check the file against the SHA-256 "
+    "published beside it: `korvane-update inspect @file --sha256 <that SHA-256>`, and get the file "
+    "again if it differs.";
+
+std::string WithFile(std::string text, const std::string& file) {
+  const std::size_t at = text.find("@file");
+  return at == std::string::npos ? text : text.replace(at, 5, file);
+}
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
@@ -168,7 +178,7 @@ TEST_P(FlashEndingTest, EndsWithItsMessage) {
   // Without a terminal the wait's story goes to stderr too, before the ending.
   EXPECT_EQ(r.err, "Waiting up to 10 s for a charger in update mode on its USB bridge: press + and - "
                    "together on the charger. Ctrl-C stops.\nBridge found on " + chargerPath_ +
-                   "\n" + e.message + "\n" + e.next + "\n") << r;
+                   "\n" + e.message + "\n" + e.where + "\n" + WithFile(e.next, file) + "\n") << r;
   EXPECT_EQ(r.out.find("Updated Successfully!"), std::string::npos) << r;
   if (e.blocksAccepted >= 0) {
     EXPECT_NE(r.out.find("Transferring...0%"), std::string::npos) << r;
@@ -189,15 +199,17 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FlashEndingTest,
     ::testing::Values(
         Ending{"CrcError", {"--crc-error-on-block", "2"}, "Update Error: Data transfer crc error!", 1,
-               kCheckTheFile},
-        Ending{"NoAck", {"--no-reply-on-block", "2"}, "Update Error: Data transfer no ack!", 1, kRetry},
-        Ending{"Unplugged", {"--unplug-on-block", "2"}, "Update Error: Data transfer no ack!", 1, kRetry},
-        Ending{"FourUnusableReplies", {"--bad-replies-on-block", "2:4"},
-               "Update Error: repeat Data transfer over four time!", 1, kRetry},
-        Ending{"WrongIdentifyReply", {"--wrong-identify-reply"}, "Update Error: TX=0xd7, RX!=0xd8!", -1,
+               kAtBlock2, kCheckTheFile},
+        Ending{"NoAck", {"--no-reply-on-block", "2"}, "Update Error: Data transfer no ack!", 1, kAtBlock2,
                kRetry},
+        Ending{"Unplugged", {"--unplug-on-block", "2"}, "Update Error: Data transfer no ack!", 1,
+               kAtBlock2, kRetry},
+        Ending{"FourUnusableReplies", {"--bad-replies-on-block", "2:4"},
+               "Update Error: repeat Data transfer over four time!", 1, kAtBlock2, kRetry},
+        Ending{"WrongIdentifyReply", {"--wrong-identify-reply"}, "Update Error: TX=0xd7, RX!=0xd8!", -1,
+               "Failed at step 4 of the handshake's 5, before any block was sent.", kRetry},
         Ending{"WrongConfirmReply", {"--wrong-confirm-reply"}, "Update Error: TX=0xd6, RX!=0xd7!", -1,
-               kRetry}),
+               "Failed at step 5 of the handshake's 5, before any block was sent.", kRetry}),
     ByName());
 
 // A reader that goes away (`korvane-update flash ... | head -1`) does not end the update
@@ -214,8 +226,8 @@ TEST_F(CliTest, ClosedOutputDoesNotStopTheUpdate) {
 
   ASSERT_FALSE(r.hung) << r;
   EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_NE(r.err.find("Update Error: Data transfer crc error!\nNext: run the update again"),
-            std::string::npos) << r;
+  EXPECT_NE(r.err.find("Update Error: Data transfer crc error!\nFailed at block 3 of 3"), std::string::npos)
+      << r;
   EXPECT_NE(charger_->Log().find("block 2 (150 bytes) -> 11"), std::string::npos) << charger_->Log();
 }
 
@@ -234,7 +246,9 @@ TEST_F(CliTest, ReadsAFileWhoseNameIsNotUtf8) {
   const std::string story =
       "Waiting up to 10 s for a charger in update mode on its USB bridge: press + and - together on "
       "the charger. Ctrl-C stops.\nBridge found on " + chargerPath_ + "\n";
-  EXPECT_EQ(r.err, story + "Update Error: Data transfer crc error!\n" + kCheckTheFile + "\n") << r;
+  EXPECT_EQ(r.err, story + "Update Error: Data transfer crc error!\nFailed at block 1 of 3, offset 0 of "
+                           "the image's 456 bytes.\n" + WithFile(kCheckTheFile, "\"" + file + "\"") + "\n")
+      << r;
 }
 
 // The bytes checked are the bytes sent: the file is read into memory once, before the
@@ -398,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"ByteOrderMark", "\xEF\xBB\xBF" + Digits(ThreeBlocks()), RefusedFile::Kind::File,
                     " is not an update file: line 1, column 1 has byte 0xEF (an update file holds only "
                     "hexadecimal digits and line ends)"},
-        RefusedFile{"Folder", "", RefusedFile::Kind::Folder, ": the update file is not a regular file"},
+        RefusedFile{"Folder", "", RefusedFile::Kind::Folder, ": this is a folder, not an update file"},
         RefusedFile{"Fifo", "", RefusedFile::Kind::Fifo, ": the update file is not a regular file"}),
     ByName());
 
@@ -407,8 +421,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"MissingFile", Refusal::File::Missing, Stdio::Pipes, true, std::nullopt, 4, "Read File Error!"},
         Refusal{"OversizeFile", Refusal::File::Oversize, Stdio::Pipes, true, std::nullopt, 4, "Read File Error!"},
-        Refusal{"NoTerminalToAsk", Refusal::File::Valid, Stdio::Pipes, false, std::nullopt, 1,
-                "Install Update? Refused: no terminal to ask on; pass --yes to confirm."},
+        Refusal{"NoTerminalToAsk", Refusal::File::Valid, Stdio::Pipes, false, std::nullopt, 2,
+                "There is no terminal to ask \"Install Update?\" on (stdin is not one): pass --yes to "
+                "confirm the update"},
         Refusal{"AnsweredNo", Refusal::File::Valid, Stdio::Terminal, false, std::string("n"), 1, ""},
         // With stdout sent to a file the question is asked where the user sees it.
         Refusal{"AskedOnStderrWhenOutputIsAFile", Refusal::File::Valid, Stdio::TerminalInput, false,

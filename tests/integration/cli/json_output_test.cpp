@@ -80,12 +80,17 @@ TEST_F(CliTest, JsonEventsOfEachCommand) {
     const UpdaterResult r = Run({"inspect", file, "--json"});
     ASSERT_EQ(r.exitCode, 0) << r;
     const std::vector<json> events = Events(r);
-    ASSERT_EQ(events.size(), 1u) << r;
-    EXPECT_EQ(events[0]["event"], "result");
-    EXPECT_EQ(events[0]["length"], image.size());
-    EXPECT_EQ(events[0]["blocks"], json::parse(R"([{"offset":0,"size":42},{"offset":42,"size":62},
+    ASSERT_EQ(events.size(), 2u) << r;
+    // The file's fingerprint, as flash tells it, then what flash would do with it.
+    EXPECT_EQ(events[0]["event"], "fingerprint");
+    EXPECT_EQ(events[0]["file"], "update.tp");
+    EXPECT_EQ(events[0]["size"], 2 * image.size() + 2);
+    EXPECT_EQ(events[1]["event"], "result");
+    EXPECT_EQ(events[1]["outcome"], "succeeded");
+    EXPECT_EQ(events[1]["length"], image.size());
+    EXPECT_EQ(events[1]["blocks"], json::parse(R"([{"offset":0,"size":42},{"offset":42,"size":62},
                                                    {"offset":104,"size":22}])"));
-    EXPECT_EQ(events[0]["exit"], 0);
+    EXPECT_EQ(events[1]["exit"], 0);
   }
   {
     SCOPED_TRACE("info");

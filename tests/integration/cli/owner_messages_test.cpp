@@ -3,13 +3,16 @@
 // the charger's, an unknown command; interrupts during a paced transfer (stopping only
 // when asked twice, at a block boundary, with the port released for the next run).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -28,35 +31,61 @@ const std::vector<std::string> kAsOrdinaryUser{"/usr/bin/setpriv", "--bounding-s
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Without a charger: every case ends at once or after its short wait, and says why.
+// The mistakes people make, without a charger: every case ends at once (or after its
+// short wait) with its exit code, and says in whole lines what is wrong, what would be
+// right and, for a slip of the keyboard, what was meant.
 struct AloneCase {
   const char* name;
-  std::vector<std::string> args;  // "@dir" stands for the test's folder
+  std::vector<std::string> args;  // "@dir/" stands for the test's folder
   int exitCode;
-  std::vector<std::string> err;   // each somewhere on stderr
+  std::vector<std::string> err;   // each a whole line of stderr ("@dir/" as above)
+  std::vector<std::string> wrapper = {};
 };
 
 void PrintTo(const AloneCase& c, std::ostream* os) { *os << c.name; }
 
 class WithoutChargerTest : public CliTest, public ::testing::WithParamInterface<AloneCase> {};
 
+// Root without the power to read what its mode forbids, as an ordinary user reads files.
+const std::vector<std::string> kWithoutReadingEverything{
+    "/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search",
+    "--inh-caps=-dac_override,-dac_read_search"};
+
 TEST_P(WithoutChargerTest, SaysWhatItWaitsForOrWhatItRefuses) {
   const AloneCase& c = GetParam();
   dir_.Write("notes.md", "# Notes\r\nnot digits\r\n");
   dir_.Write("second-line.tp", "0001AA\r\n00G1BB\r\n");
+  dir_.Write("zz.tp", "0001AA\r\nzz\r\n");
+  dir_.Write("good.tp", "0002ABCD\r\n");
+  ::chmod(dir_.Write("unreadable.tp", "0002ABCD\r\n").c_str(), 0);
+  std::filesystem::create_directory(dir_.File("folder.tp"));
+  const auto inDir = [this](std::string text) {
+    for (std::size_t at; (at = text.find("@dir/")) != std::string::npos;) {
+      text.replace(at, 5, dir_.File("").string());
+    }
+    return text;
+  };
   UpdaterRun run;
-  for (const std::string& arg : c.args) {
-    run.args.push_back(arg.rfind("@dir/", 0) == 0 ? dir_.File(arg.substr(5)).string() : arg);
-  }
+  for (const std::string& arg : c.args) run.args.push_back(inDir(arg));
+  run.wrapper = c.wrapper;
   run.stdio = Stdio::Pipes;
   run.bound = milliseconds(10000);  // far below the default wait of 30 s
   const UpdaterResult r = Run(run);
 
   ASSERT_FALSE(r.hung) << r;
   EXPECT_EQ(r.exitCode, c.exitCode) << r;
-  for (const std::string& part : c.err) EXPECT_TRUE(Has(r.err, part)) << "no \"" << part << "\"\n" << r;
+  for (const std::string& line : c.err) {
+    EXPECT_TRUE(Has("\n" + r.err, "\n" + inDir(line) + "\n")) << "no line \"" << inDir(line) << "\"\n" << r;
+  }
   EXPECT_FALSE(Has(r.err, "kill")) << r;
+  EXPECT_FALSE(Has(r.err, "Run with --help")) << r;  // CLI11's own words are never what is said
 }
+
+constexpr const char* kTheCommands =
+    "korvane-update needs a command: list, info, flash, station, inspect, history or doctor.";
+constexpr const char* kNoTerminal =
+    "There is no terminal to ask \"Install Update?\" on (stdin is not one): pass --yes to confirm the "
+    "update";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WithoutChargerTest,
@@ -64,19 +93,75 @@ INSTANTIATE_TEST_SUITE_P(
         AloneCase{"NoCharger", {"info", "--wait", "1"}, 3,
                   {"Waiting up to 1 s for a charger in update mode on its USB bridge: press + and - "
                    "together on the charger. Ctrl-C stops.",
-                   "No ready charger within 1 s: the charger's USB bridge was not found",
-                   "Run `korvane-update doctor`"}},
+                   "No ready charger within 1 s: the charger's USB bridge was not found (check the USB "
+                   "cable and that the charger is powered)",
+                   "Run `korvane-update doctor` to check this computer for what keeps the charger from "
+                   "being found."}},
+        // The file: why it cannot be opened, or why it is no update file.
         AloneCase{"MissingFile", {"flash", "@dir/nosuch.tp", "--yes"}, 4,
-                  {"nosuch.tp: there is no such file"}},
+                  {"Read File Error!", "@dir/nosuch.tp: there is no such file"}},
+        AloneCase{"UnreadableFile", {"flash", "@dir/unreadable.tp", "--yes"}, 4,
+                  {"Read File Error!", "@dir/unreadable.tp: the update file cannot be opened: permission denied"},
+                  kWithoutReadingEverything},
+        AloneCase{"AFolder", {"flash", "@dir/folder.tp", "--yes"}, 4,
+                  {"Read File Error!", "@dir/folder.tp: this is a folder, not an update file"}},
         AloneCase{"NotAnUpdateFile", {"flash", "@dir/notes.md", "--yes"}, 4,
-                  {"notes.md is not an update file: line 1, column 1 has '#'"}},
+                  {"@dir/notes.md is not an update file: line 1, column 1 has '#' (an update file holds "
+                   "only hexadecimal digits and line ends)"}},
         AloneCase{"ForeignCharacterOnLine2", {"flash", "@dir/second-line.tp", "--yes", "--all"}, 4,
-                  {"second-line.tp is not an update file: line 2, column 3 has 'G'"}},
+                  {"@dir/second-line.tp is not an update file: line 2, column 3 has 'G' (an update file "
+                   "holds only hexadecimal digits and line ends)"}},
+        AloneCase{"InspectRefusesWhatFlashRefuses", {"inspect", "@dir/zz.tp"}, 4,
+                  {"Read File Error!",
+                   "@dir/zz.tp is not an update file: line 2, column 1 has 'z' (an update file holds only "
+                   "hexadecimal digits and line ends)"}},
+        // What could only end at the question ends before anything is read or waited for.
+        AloneCase{"NoTerminalToAsk", {"flash", "@dir/good.tp"}, 2, {kNoTerminal}},
+        AloneCase{"NoTerminalToAskForAll", {"flash", "@dir/good.tp", "--all"}, 2, {kNoTerminal}},
+        AloneCase{"NoTerminalAtTheStation", {"station", "@dir/good.tp"}, 2, {kNoTerminal}},
+        AloneCase{"JsonWithoutYes", {"flash", "@dir/good.tp", "--json"}, 2,
+                  {"--json asks nothing: pass --yes to confirm the update"}},
+        // Commands and options: which word, what it takes, what was meant.
+        AloneCase{"NoCommand", {}, 2, {kTheCommands, "Run `korvane-update --help` for what each command does."}},
+        AloneCase{"UnknownCommand", {"flsh", "x"}, 2,
+                  {"Unknown command: flsh. Did you mean flash? The commands are list, info, flash, station, "
+                   "inspect, history and doctor."}},
+        AloneCase{"OptionBeforeTheCommand", {"--wiat", "3"}, 2,
+                  {"--wiat is not an option of korvane-update itself. Did you mean --wait? It is an option "
+                   "of info and flash, given after the command: korvane-update info --wait ...",
+                   kTheCommands}},
+        AloneCase{"MistypedOption", {"info", "--wiat", "3"}, 2,
+                  {"info: unknown option --wiat. Did you mean --wait? The options of info: --port, --wait "
+                   "and --json.",
+                   "Run `korvane-update info --help` for what its options take."}},
+        AloneCase{"AnotherCommandsOption", {"list", "--wait", "3"}, 2,
+                  {"list: unknown option --wait. It is an option of info and flash, not of list. The "
+                   "options of list: --json."}},
+        AloneCase{"OneWordTooMany", {"inspect", "@dir/good.tp", "@dir/zz.tp"}, 2,
+                  {"inspect: \"@dir/zz.tp\" is one word too many. The options of inspect: FILE, --sha256, "
+                   "--hex and --json."}},
+        AloneCase{"NoFile", {"flash"}, 2,
+                  {"flash needs FILE, the update file (*.tp): korvane-update flash FILE"}},
+        AloneCase{"NoValue", {"info", "--port"}, 2,
+                  {"info: --port needs a value: open this serial port (a device such as /dev/ttyUSB0, or "
+                   "COM5 on Windows) instead of looking for the charger's USB bridge."}},
+        AloneCase{"NoRecords", {"history", "--last", "0"}, 2,
+                  {"--last: a whole number of records, 1 or more, not \"0\""}},
+        AloneCase{"NegativeWait", {"info", "--wait", "-1"}, 2,
+                  {"--wait: a number of seconds from 0 to 86400, not \"-1\""}},
+        AloneCase{"WaitInWords", {"flash", "@dir/good.tp", "--wait", "soon"}, 2,
+                  {"--wait: a number of seconds from 0 to 86400, not \"soon\""}},
+        AloneCase{"ShortDigest", {"flash", "@dir/good.tp", "--sha256", "4f81f163"}, 2,
+                  {"--sha256: the update file's SHA-256 digest, 64 hexadecimal digits, not \"4f81f163\""}},
+        AloneCase{"NoLogFolder", {"station", "@dir/good.tp", "--log", "@dir/logs"}, 2,
+                  {"--log: a folder that exists, for the logs; \"@dir/logs\" does not exist"}},
+        AloneCase{"AllWithAPort", {"flash", "@dir/good.tp", "--all", "--port", "/dev/ttyUSB0"}, 2,
+                  {"flash: --port and --all do not go together: give one of them."}},
         AloneCase{"PortMissing", {"info", "--port", "/dev/ttyKORVANE-none"}, 2,
-                  {"--port: /dev/ttyKORVANE-none: no such device"}},
+                  {"--port: /dev/ttyKORVANE-none: no such device. Is the charger's USB cable plugged in? "
+                   "`korvane-update list` shows the chargers' bridges present."}},
         AloneCase{"PortNotSerial", {"info", "--port", "/dev/null"}, 2,
-                  {"--port: /dev/null is not a serial port"}},
-        AloneCase{"UnknownCommand", {"flsh", "x"}, 2, {"Unknown command: flsh"}}),
+                  {"--port: /dev/null is not a serial port (not a terminal device)"}}),
     ByName());
 
 TEST_F(CliTest, NamesTheProgramThatHoldsThePortExclusively) {
@@ -96,6 +181,26 @@ TEST_F(CliTest, NamesTheProgramThatHoldsThePortExclusively) {
   EXPECT_TRUE(Has(r.err, chargerPath_ + " is held by another program: ")) << r;
   EXPECT_TRUE(Has(r.err, "(pid " + std::to_string(::getpid()) + ")")) << r;
   EXPECT_FALSE(Has(r.err, "kill")) << r;
+}
+
+// A port held by another program is said at once, whoever runs the updater: root, whom
+// exclusive mode does not stop, is told of a holder's lock (as every updater takes).
+TEST_F(CliTest, AHeldPortIsSaidAtOnceWhoeverRunsIt) {
+  StartCharger({"--never-ready"});
+  const int held = ::open(chargerPath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  UpdaterRun run;
+  run.args = {"info", "--port", chargerPath_};  // the default wait of 30 s is not waited out
+  run.stdio = Stdio::Pipes;
+  run.bound = milliseconds(10000);
+  const UpdaterResult r = Run(run);
+  ::close(held);
+
+  ASSERT_FALSE(r.hung) << r;
+  EXPECT_EQ(r.exitCode, 2) << r;
+  EXPECT_TRUE(Has(r.err, "--port: " + chargerPath_ + " is held by another program: ")) << r;
+  EXPECT_TRUE(Has(r.err, "(pid " + std::to_string(::getpid()) + ")")) << r;
 }
 
 TEST_F(CliTest, SaysWhyAnotherUserMayNotOpenThePort) {

@@ -49,6 +49,8 @@ ChildSetup UpdaterSetup(const std::filesystem::path& runtime, const UpdaterRun& 
   setup.input = terminalIn ? ChildInput::Terminal : ChildInput::Null;
   setup.output = run.stdio == Stdio::Terminal ? ChildOutput::Terminal : ChildOutput::Pipe;
   setup.deathSignal = SIGKILL;  // a test that dies takes the updater with it
+  if (run.errorsWithOutput) setup.errors = ChildErrors::Output;
+  setup.directory = run.directory;
   return setup;
 }
 

@@ -41,12 +41,16 @@ struct UpdaterRun {
   std::optional<std::string> answer;
   milliseconds bound{40000};
   std::map<std::string, std::string> environment;  // added to the updater's own
+  // stderr on the same terminal or pipe as stdout, as a user sees both; else a pipe of its own.
+  bool errorsWithOutput = false;
+  std::filesystem::path directory;  // where it runs; empty: the test's own folder
 };
 
 struct UpdaterResult {
   std::optional<int> exitCode;  // nothing: killed at the bound, or ended by a signal
   bool hung = false;
-  std::string out;  // the terminal's output (stdout and the echo of what was typed)
+  std::string out;  // the terminal's output (stdout and the echo of what was typed; and stderr
+                    // with errorsWithOutput)
   std::string err;
   milliseconds took{0};
 };

@@ -2,6 +2,7 @@
 // commonly in, with the finding and the fix doctor gives for it, and whether it says
 // that the update is stopped.
 #include "diagnosis/doctor_checks.h"
+#include "diagnosis/port_findings.h"
 
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
@@ -283,6 +284,58 @@ INSTANTIATE_TEST_SUITE_P(
             "P----oo-w-",
             {{"bridge", "not with the charger's serial text"}}}),
     [](const ::testing::TestParamInfo<MachineCase>& p) { return std::string(p.param.name); });
+
+// A node only its owner may open (mode 0600) is explained as that, with the fix that
+// works, the udev rule: joining its group would not help, whichever group it is.
+TEST(DoctorAccess, ANodeForItsOwnerOnlyNamesNoGroupToJoin) {
+  for (const Who who : {Who::GroupMember, Who::Outsider}) {
+    FakeMachine machine;
+    machine.Write("/etc/group", "root:x:" + std::to_string(::getegid()) + ":\n");
+    machine.AddBridge();
+    machine.AddNode("/dev/ttyUSB0", 0600);
+    const Finding access = AccessFinding(MachineView{machine.root(), Identity(who)}, "/dev/ttyUSB0");
+    EXPECT_EQ(access.verdict, Verdict::Problem);
+    EXPECT_NE(access.text.find("with mode 0600, which lets only its owner open it"), std::string::npos)
+        << access.text;
+    EXPECT_EQ(access.text.find("group"), std::string::npos) << access.text;
+    EXPECT_EQ(access.fix.find("group"), std::string::npos) << access.fix;
+    EXPECT_NE(access.fix.find("korvane-update doctor --udev-rule | sudo tee"), std::string::npos) << access.fix;
+  }
+}
+
+// Several bridges: each one's checks name it and come together, in the checks' order;
+// the computer's own (brltty, the udev rule, ModemManager when it does not run) come once,
+// after them.
+TEST(DoctorBridges, EachBridgeNamedAndTheComputerCheckedOnce) {
+  FakeMachine machine;
+  machine.Write("/etc/group", "dialout:x:" + std::to_string(::getegid()) + ":bob\n");
+  machine.AddBridge("1-1");
+  machine.sysfs.AddDevice("1-2", "10c4", "ea60", "SILICON_LABORATORIES-0001", "ttyUSB1");
+  machine.sysfs.BindDriver("1-2", "cp210x");
+  machine.sysfs.SetPowerControl("1-2", "on");
+  machine.AddNode("/dev/ttyUSB1", 0660);
+  std::vector<std::string> polled;
+  const auto poll = [&](const BridgePort& node) {
+    polled.push_back(node.node);
+    StatusPollResult result;
+    result.outcome = StatusPollResult::Outcome::Ready;
+    result.baud = 19200;
+    return result;
+  };
+  const std::vector<Finding> findings = RunDoctorChecks(
+      MachineView{machine.root(), Identity(Who::GroupMember)}, machine.root() / "no-simulator", poll);
+
+  std::vector<std::string> shown;
+  for (const Finding& f : findings) shown.push_back((f.bridge.empty() ? "computer" : f.bridge) + " " + f.check);
+  const std::string first = "SILICON_LABORATORIES-0001@1-1 ", second = "SILICON_LABORATORIES-0001@1-2 ";
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       first + "bridge", first + "driver", first + "port", first + "access",
+                       first + "holder", first + "autosuspend", first + "charger", second + "bridge",
+                       second + "driver", second + "port", second + "access", second + "holder",
+                       second + "autosuspend", second + "charger", "computer brltty",
+                       "computer modemmanager", "computer udev-rule"}));
+  EXPECT_EQ(polled, (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}));
+}
 
 }  // namespace
 }  // namespace korvane::testing

@@ -63,9 +63,8 @@ TEST(HistoryFileTest, EachEndingIsOneWholeLineWithItsFields) {
   const std::vector<json> records = Stored(file);
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0].dump(),
-            R"({"charger":null,"ended":"2026-12-17T12:01:42Z","file":{"from":null,"name":"update-1.tp",)"
-            R"("sha256":"cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc","size":1055,)"
-            R"("version":null},)"
+            R"({"charger":null,"ended":"2026-12-17T12:01:42Z","file":{"name":"update-1.tp",)"
+            R"("sha256":"cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc","size":1055},)"
             R"("firmware_before":"V 1.05-C","outcome":"succeeded","port":"COM3","program":"korvane-update",)"
             R"("reason":null,"started":"2026-12-17T12:01:00Z","version":"1.2.0"})");
   EXPECT_EQ(records[1]["reason"], "block_crc_error");

@@ -111,7 +111,7 @@ TEST_F(UpdateFileTest, RefusalsSayWhyAndKeepNothingOfAFileNotReadWhole) {
   };
   std::vector<Case> cases = {
       {"missing", dir_ / "absent.tp", FileRefusal::CannotOpen, OpenFailure::NoSuchFile},
-      {"a folder", dir_.Folder("folder.tp"), FileRefusal::NotRegularFile, OpenFailure::Other},
+      {"a folder", dir_.Folder("folder.tp"), FileRefusal::NotRegularFile, OpenFailure::Folder},
       {"empty", Write(""), FileRefusal::EmptyImage, OpenFailure::None},
       {"broken chain", Write("0001AA0005BBCC"), FileRefusal::BrokenChain, OpenFailure::None},
   };
@@ -123,7 +123,7 @@ TEST_F(UpdateFileTest, RefusalsSayWhyAndKeepNothingOfAFileNotReadWhole) {
   for (const Case& c : cases) {
     const UpdateFile file = LoadUpdateFile(c.path);
     EXPECT_EQ(file.check.refusal, c.refusal) << c.what;
-    if (c.refusal == FileRefusal::CannotOpen) {
+    if (c.refusal == FileRefusal::CannotOpen || c.refusal == FileRefusal::NotRegularFile) {
       EXPECT_EQ(file.check.openFailure, c.openFailure) << c.what;
     }
     EXPECT_EQ(file.name, c.path.filename().string()) << c.what;

@@ -52,6 +52,15 @@ def name(n):
     return bridge_id(n).rsplit('\\', 1)[1] + '@' + PORTS[n]
 
 
+def listed(stdout):
+    # The rows of list's table under its heading: (charger, port, instance id) each.
+    lines = stdout.splitlines()
+    if not lines:
+        return []
+    assert lines[0].split() == ['charger', 'port', 'instance', 'id'], lines[0]
+    return [tuple(line.split()) for line in lines[1:]]
+
+
 def update_file_bytes():
     # Twenty blocks of 60 content bytes each, then one empty block: a chain that ends
     # exactly at the image's length.
@@ -156,8 +165,8 @@ class TwoChargers(unittest.TestCase):
     def test_1_list_shows_both_bridges_with_their_ports(self):
         result = self.run_program('list')
         self.assertEqual(result.returncode, 0, self.explain())
-        self.assertEqual(sorted(result.stdout.splitlines()),
-                         sorted('%s  %s' % (bridge_id(n), PORTS[n]) for n in (1, 2)), self.explain())
+        self.assertEqual(sorted(listed(result.stdout)),
+                         sorted((name(n), PORTS[n], bridge_id(n)) for n in (1, 2)), self.explain())
 
         result = self.run_program('list', '--json')
         self.assertEqual(result.returncode, 0, self.explain())
@@ -183,7 +192,7 @@ class TwoChargers(unittest.TestCase):
         self.assertEqual(len(versions), 1, self.explain())
 
     def test_3_flash_updates_the_first_bridge_or_the_port_named(self):
-        first = self.run_program('list').stdout.split()[0]
+        first = listed(self.run_program('list').stdout)[0][2]
         n_first = 1 if first == bridge_id(1) else 2
         self.forget_records()
         result = self.run_program('flash', self.update_file, '--yes', '--wait', '20')
@@ -246,8 +255,8 @@ class TwoChargers(unittest.TestCase):
             self.reg('delete', app_key, check=False)
             self.reg('delete', driver_keys, check=False)
         self.assertEqual(result.returncode, 0, self.explain())
-        self.assertEqual(sorted(result.stdout.splitlines()),
-                         sorted('%s  %s' % (bridge_id(n), PORTS[3 - n]) for n in (1, 2)), self.explain())
+        self.assertEqual(sorted(row[1:] for row in listed(result.stdout)),
+                         sorted((PORTS[3 - n], bridge_id(n)) for n in (1, 2)), self.explain())
 
     # Wine hands the loader's SIGINT to the program as Ctrl-C.
     def test_6_station_updates_each_charger_and_stops_at_ctrl_c(self):

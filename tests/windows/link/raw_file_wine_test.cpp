@@ -42,8 +42,12 @@ TEST(RawFileOnWine, WritersAreDeniedWhileTheFileIsRead) {
 }
 
 TEST(RawFileOnWine, FoldersAndDevicesAreNoUpdateFiles) {
-  EXPECT_EQ(RawFile(fs::temp_directory_path()).Status(), FileOpenStatus::NotRegularFile);
-  EXPECT_EQ(RawFile(L"NUL").Status(), FileOpenStatus::NotRegularFile);
+  const RawFile folder(fs::temp_directory_path());
+  EXPECT_EQ(folder.Status(), FileOpenStatus::NotRegularFile);
+  EXPECT_EQ(folder.Failure(), OpenFailure::Folder);  // said as a folder, not as a device
+  const RawFile device(L"NUL");
+  EXPECT_EQ(device.Status(), FileOpenStatus::NotRegularFile);
+  EXPECT_NE(device.Failure(), OpenFailure::Folder);
   EXPECT_EQ(RawFile(fs::temp_directory_path() / L"absent.tp").Status(), FileOpenStatus::CannotOpen);
 }
 

@@ -130,7 +130,7 @@ class PlantedDlls(unittest.TestCase):
         update_file = os.path.join(self.folders[ARGS.cli], os.path.basename(ARGS.update_file))
         cases = [
             (['--version'], 'korvane-update '),
-            (['inspect', windows_path(update_file)], 'sha256: ' + digest),
+            (['inspect', windows_path(update_file)], 'SHA-256 ' + digest),
         ]
         for args, expected in cases:
             with self.subTest(args=args):
