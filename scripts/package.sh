@@ -59,7 +59,8 @@ if [ "$want" = web ] || [ "$want" = all ]; then
   version=$(sed -n 's/^project(.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   web=korvane-web-$version.zip
   rm -f "$out"/korvane-web-*.zip "$out"/korvane-web-*.zip.sha256
-  (cd build/web/site && zip -qrX "$out/$web" .)
+  # The files the build lists, not whatever else lies in the folder.
+  (cd build/web/site && zip -qX "$out/$web" $(cat ../site-files.txt))
   (cd "$out" && sha256sum "$web" > "$web.sha256")
 fi
 
