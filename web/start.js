@@ -52,6 +52,5 @@
     });
     queue.attach(module);
     await queue.call('korvane_start');
-    document.body.classList.add('started');
   });
 })();

@@ -7,7 +7,7 @@
 // for a while after the last change, so that the changes of an update (one a block) only
 // mark the view as changed. The backing store follows the screen's pixel density, so texts stay sharp; the
 // pictures are scaled without smoothing, as pixel art. The parts a keyboard can reach
-// (window_words.js) get the browser's focus ring around their area.
+// (window_words.js) get a focus ring around their area.
 'use strict';
 
 class KorvaneWindowCanvas {
@@ -84,8 +84,14 @@ class KorvaneWindowCanvas {
     for (const { element, area } of this.focusable) {
       const a = area(l);
       g.beginPath();
-      g.rect(a.x, a.y, a.width, a.height);
+      g.rect(a.x - 2, a.y - 2, a.width + 4, a.height + 4);
       g.drawFocusIfNeeded(element);
+      // The browser's own ring is grey, which the black art hides: a yellow one over it.
+      if (element.matches(':focus-visible')) {
+        g.strokeStyle = '#ffd200';
+        g.lineWidth = 2;
+        g.stroke();
+      }
     }
   }
 

@@ -29,7 +29,8 @@ class KorvaneWindowWords {
     this.write('charger-lamp', view.chargerLampWords);
     this.write('message', view.message);
     this.write('action', view.actionWords);
-    this.parts.action.hidden = view.actionWords === '';
+    const noAction = view.actionWords === '';
+    if (this.parts.action.hidden !== noAction) this.parts.action.hidden = noAction;
     this.write('progress', view.shows === 'progress' ? view.progress : '');
     if (this.status.textContent !== view.announce) this.status.textContent = view.announce;
   }

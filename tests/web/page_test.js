@@ -16,7 +16,7 @@ const { test } = require('node:test');
 const { chromium } = require('playwright-core');
 const { openHiddenableTab } = require('./hidden_tab');
 const { startRelay } = require('./relay');
-const { imageOf, kPolicy, pageScripts, serveSite, startSimulator } = require('./support');
+const { imageOf, kPolicy, pageScripts, serveSite, serveWithScript, startSimulator } = require('./support');
 
 const site = path.resolve(process.env.KORVANE_SITE || 'build/web/site');
 const simulator = path.resolve(process.env.KORVANE_SIM || 'build/linux/bin/korvane-charger-sim');
@@ -157,7 +157,8 @@ async function withSimulator(args, body) {
 let server;
 let browser;
 test.before(async () => {
-  server = await serveSite(site);
+  // Served as scripts/serve-web.sh serves it, with the headers a host should send.
+  server = await serveWithScript(site);
   // The browser's own slowing of hidden tabs stays on: one test measures the page under it.
   browser = await chromium.launch({
     executablePath: '/usr/bin/chromium', args: ['--no-sandbox'],

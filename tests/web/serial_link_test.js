@@ -83,6 +83,18 @@ test('a read waits for bytes that come later, and ends as soon as they are there
   await link.close();
 });
 
+test('a reply that is there is taken at once; none is taken in part', async () => {
+  const port = new ScriptedPort();
+  const link = await openLink(port);
+  assert.equal(link.takeArrived(1), null);
+  port.arrive(0xD8, 1);
+  await new Promise((resolve) => setTimeout(resolve, 10));
+  assert.equal(link.takeArrived(3), null);
+  assert.deepEqual([...link.takeArrived(2)], [0xD8, 1]);
+  await link.close();
+  assert.equal(link.takeArrived(1), null);
+});
+
 test('purging drops what arrived before', async () => {
   const port = new ScriptedPort();
   const link = await openLink(port);

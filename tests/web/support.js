@@ -67,6 +67,25 @@ function serveSite(root, { serve = (name, body) => body } = {}) {
   })));
 }
 
+// The page as scripts/serve-web.sh serves it (scripts/serve_web.py), on a free port.
+async function serveWithScript(root) {
+  const script = path.join(__dirname, '../../scripts/serve_web.py');
+  const policyFile = path.join(__dirname, '../../web/content-security-policy.txt');
+  const child = spawn('python3', [script, root, '0', policyFile], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const first = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: child.stdout }).once('line', resolve);
+    child.once('exit', (code) => reject(new Error(`serve_web.py ended (${code}) before serving`)));
+  });
+  return {
+    url: /(http:\S+)/.exec(first)[1],
+    close: () => new Promise((resolve) => {
+      if (child.exitCode !== null) { resolve(); return; }
+      child.once('exit', resolve);
+      child.kill('SIGTERM');
+    }),
+  };
+}
+
 // The scripts a test adds before the page's own: the test port (`line` is the binding it
 // talks through, null for a browser without Web Serial) and the observer.
 const testPort = fs.readFileSync(path.join(__dirname, 'test_port.js'), 'utf8');
@@ -85,4 +104,4 @@ function imageOf(updateFile) {
   return Buffer.from(bytes);
 }
 
-module.exports = { startSimulator, serveSite, pageScripts, imageOf, kPolicy };
+module.exports = { startSimulator, serveSite, serveWithScript, pageScripts, imageOf, kPolicy };
