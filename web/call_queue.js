@@ -49,6 +49,10 @@ class KorvaneCallQueue {
     this.afterCall();
   }
 
+  inputWaiting() {
+    return this.inputs.length > 0;
+  }
+
   nextInput() {
     return this.inputs.length > 0 ? this.inputs.shift() : null;
   }

@@ -15,10 +15,13 @@ async function korvaneFileForModule(file) {
   return { name: file.name, bytes };
 }
 
-// A change of the page's title costs the page about a millisecond (the browser's tab strip
-// hears of it), as much as a block's own work: during an update the title follows at most
-// once a second, and always ends on the last one asked for.
-const kKorvaneTitleEveryMs = 1000;
+// A change of the page's title costs the page a millisecond or more (the browser's tab
+// strip hears of it), more than a block's own work: during an update the title follows at
+// most once a second while the tab is hidden, where it is how a person follows the update,
+// and once in five while the window itself shows the progress; it always ends on the last
+// one asked for.
+const kKorvaneTitleHiddenEveryMs = 1000;
+const kKorvaneTitleShownEveryMs = 5000;
 
 function korvaneHostServices({ canvas, drawing, words, queue, box, timers }) {
   let view = null;
@@ -28,7 +31,8 @@ function korvaneHostServices({ canvas, drawing, words, queue, box, timers }) {
   function showTitle(wanted) {
     title.wanted = wanted;
     if (title.pending !== null || document.title === wanted) return;
-    const wait = title.setAt + kKorvaneTitleEveryMs - performance.now();
+    const every = document.hidden ? kKorvaneTitleHiddenEveryMs : kKorvaneTitleShownEveryMs;
+    const wait = title.setAt + every - performance.now();
     const set = () => {
       title.pending = null;
       title.setAt = performance.now();
@@ -91,8 +95,10 @@ function korvaneHostServices({ canvas, drawing, words, queue, box, timers }) {
     },
     view(next) {
       view = next;
+      // The words follow the drawing at its next frame; a hidden tab has no frames, and
+      // its words are written at once.
       drawing.show(next);
-      words.show(next);
+      if (document.hidden) words.show(next);
       if (next.title !== '') showTitle(next.title);
       canvas.style.cursor = next.cursor === 'hand' ? 'pointer' : 'default';
     },
@@ -101,6 +107,7 @@ function korvaneHostServices({ canvas, drawing, words, queue, box, timers }) {
     startTimer: (id, periodMs) => queue.startTimer(id, periodMs),
     stopTimer: (id) => queue.stopTimer(id),
     paintWanted: () => queue.paintWanted(),
+    inputWaiting: () => queue.inputWaiting(),
     nextInput: () => queue.nextInput(),
     openAddress: (address) => window.open(address, '_blank', 'noopener'),
     keepAwake(awake) {

@@ -41,7 +41,7 @@
     const drawing = new KorvaneWindowCanvas(canvas, p, [
       { element: words.action, area: (layout) => layout.selectLabel },
       { element: words.link, area: (layout) => layout.link },
-    ]);
+    ], (view) => words.show(view));
     const services = korvaneHostServices({ canvas, drawing, words, queue, timers, box: document.getElementById('box') });
     korvaneRouteInput({ canvas, words, queue, services });
     const module = await createKorvane({

@@ -1,27 +1,29 @@
 // The main window drawn on a canvas: the background art, and over it the parts of the
 // module's typed view where its layout places them (the lamps lit or not, the label of
 // the action area or the progress text, the version and the message line). It draws what
-// it was told and decides nothing. A change is drawn at the browser's next animation frame,
-// never in the middle of the module's work, and not while the tab is hidden. Asking the
-// browser for a frame costs the page more than drawing one: once asked, frames keep coming
-// for a while after the last change, so that the changes of an update (one a block) only
-// mark the view as changed. The backing store follows the screen's pixel density, so texts stay sharp; the
+// it was told and decides nothing. A change is drawn at an animation frame, never in the
+// middle of the module's work, and not while the tab is hidden. Asking the browser for a
+// frame costs the page more than drawing one (the browser's compositor hears of it), so the
+// frame is asked for once the page is idle: during an update, in the pause after a block,
+// not between a reply and the next block. The backing store follows the screen's pixel density, so texts stay sharp; the
 // pictures are scaled without smoothing, as pixel art. The parts a keyboard can reach
 // (window_words.js) get a focus ring around their area.
 'use strict';
 
 class KorvaneWindowCanvas {
-  static kFramesAfterChangeMs = 1000;
+  static kLongestWaitMs = 200;  // a busy page still draws this often
 
-  constructor(canvas, pictures, focusable) {
+  // `eachFrame(view)`: what else follows the view at a frame (the window in words).
+  constructor(canvas, pictures, focusable, eachFrame) {
     this.canvas = canvas;
+    this.eachFrame = eachFrame;
     this.pictures = pictures;  // background, lampLit, lampUnlit, labelSelect, labelSend
     this.focusable = focusable;  // [{ element, area: (layout) => placement }]
     this.layout = null;
     this.view = null;
     this.frame = 0;
+    this.idle = 0;
     this.changed = false;
-    this.changedAt = 0;
     document.addEventListener('visibilitychange', () => this.schedule());
     for (const { element } of focusable) {
       element.addEventListener('focus', () => this.schedule());
@@ -41,20 +43,18 @@ class KorvaneWindowCanvas {
 
   schedule() {
     this.changed = true;
-    this.changedAt = performance.now();
-    this.askFrame();
-  }
-
-  askFrame() {
-    if (this.frame !== 0 || document.hidden) return;
-    this.frame = requestAnimationFrame(() => {
-      this.frame = 0;
-      if (this.changed) {
+    if (this.idle !== 0 || this.frame !== 0 || document.hidden) return;
+    this.idle = requestIdleCallback(() => {
+      this.idle = 0;
+      if (this.frame !== 0 || document.hidden) return;
+      this.frame = requestAnimationFrame(() => {
+        this.frame = 0;
+        if (!this.changed) return;
         this.changed = false;
         this.draw();
-      }
-      if (performance.now() - this.changedAt < KorvaneWindowCanvas.kFramesAfterChangeMs) this.askFrame();
-    });
+        if (this.view !== null) this.eachFrame(this.view);
+      });
+    }, { timeout: KorvaneWindowCanvas.kLongestWaitMs });
   }
 
   draw() {

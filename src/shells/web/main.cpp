@@ -32,13 +32,17 @@ struct PageWindow {
   GivenFiles given;
   WebDialogHost host{given};
   CKorvaneChargerDlg dlg{host, device, clock, bridges};
-  std::optional<PageView> shown;  // the view the page has
+  std::optional<ViewSource> shownFrom;  // what the page's view was made from
+  std::optional<PageView> shown;        // the view the page has
 };
 
 std::unique_ptr<PageWindow> window;
 
 // Hands the page the view when it differs from what the page shows.
 void Publish() {
+  const ViewSource source = SourceOf(window->host.Window(), window->dlg);
+  if (window->shownFrom == source) return;
+  window->shownFrom = source;
   PageView view = ViewOf(window->host.Window(), window->dlg);
   if (window->shown == view) return;
   page::ShowView(view);

@@ -18,7 +18,7 @@ void RouteInput(const PageInput& input, CKorvaneChargerDlg& dlg, WindowModel& wi
     case PageInput::Kind::Move:
       // Each move starts from the arrow, as a window's class cursor does; the window
       // object asks for the hand over its hot areas.
-      window.handCursor = false;
+      window.SetHandCursor(false);
       dlg.OnMouseMove(0, input.x, input.y);
       break;
     case PageInput::Kind::Command:

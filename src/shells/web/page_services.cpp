@@ -1,5 +1,6 @@
 #include "shells/web/page_services.h"
 
+#include <emscripten.h>
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -11,8 +12,15 @@ using emscripten::val;
 
 namespace {
 
-// The page hands these to the module when it creates it (web/start.js).
-val Services() { return val::module_property("korvanePage"); }
+// The page hands these to the module when it creates it (web/start.js); looked up once.
+const val& Services() {
+  static const val services = val::module_property("korvanePage");
+  return services;
+}
+
+// Whether input waits, asked of the page without embind: between blocks the answer is
+// nearly always no, and this is asked once a block.
+EM_JS(int, PageInputWaiting, (), { return Module.korvanePage.inputWaiting() ? 1 : 0; });
 
 // A file from the page, { name, bytes } with bytes a Uint8Array or null, or { name,
 // folder: true }, copied into the module's memory at once.
@@ -93,6 +101,7 @@ void OpenAddress(const std::string& address) { Services().call<void>("openAddres
 void KeepAwake(bool awake) { Services().call<void>("keepAwake", awake); }
 
 std::optional<PageInput> NextInput() {
+  if (PageInputWaiting() == 0) return std::nullopt;
   for (;;) {
     const val input = Services().call<val>("nextInput");
     if (input.isNull() || input.isUndefined()) return std::nullopt;

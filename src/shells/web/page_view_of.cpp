@@ -27,7 +27,7 @@ std::string ShownAction(const WindowModel& window) {
 // The share of the image the charger has accepted, in front of the title, so that a
 // person sees how far an update is from another tab.
 std::string TitleOf(const WindowModel& window, const UpdateProgress& progress) {
-  std::string title = ToUtf8(window.title);
+  std::string title = ToUtf8(window.Title());
   const bool sending = progress.phase == UpdatePhase::Transferring ||
                        progress.phase == UpdatePhase::Finishing;
   if (!sending || progress.length <= 0) return title;
@@ -57,6 +57,11 @@ PageLayout LayoutOf(const WindowModel& window) {
   return layout;
 }
 
+ViewSource SourceOf(const WindowModel& window, const CKorvaneChargerDlg& dlg) {
+  const UpdateProgress& progress = dlg.Progress();
+  return {window.Changes(), dlg.Mode(), progress.phase, progress.acknowledgedBytes, progress.length};
+}
+
 PageView ViewOf(const WindowModel& window, const CKorvaneChargerDlg& dlg) {
   PageView view;
   view.title = TitleOf(window, dlg.Progress());
@@ -66,7 +71,7 @@ PageView ViewOf(const WindowModel& window, const CKorvaneChargerDlg& dlg) {
   view.progress = TextOf(window, kProgressText);
   view.usbLamp = window.Get(kUsbLamp).lit;
   view.chargerLamp = window.Get(kChargerLamp).lit;
-  view.cursor = window.handCursor ? "hand" : "arrow";
+  view.cursor = window.HandCursor() ? "hand" : "arrow";
   view.takesFiles = dlg.Mode() == UiMode::SelectFile || dlg.Mode() == UiMode::SendData;
   view.usbLampWords = LampWords(window, kUsbLamp);
   view.chargerLampWords = LampWords(window, kChargerLamp);

@@ -12,7 +12,18 @@
 
 namespace korvane {
 
+// What the view is made from; while it stays the same, so does the view.
+struct ViewSource {
+  std::uint64_t windowChanges = 0;
+  UiMode mode{};
+  UpdatePhase phase{};
+  std::int32_t acknowledgedBytes = 0;
+  std::int32_t length = 0;
+  friend bool operator==(const ViewSource&, const ViewSource&) = default;
+};
+
 PageLayout LayoutOf(const WindowModel& window);
+ViewSource SourceOf(const WindowModel& window, const CKorvaneChargerDlg& dlg);
 PageView ViewOf(const WindowModel& window, const CKorvaneChargerDlg& dlg);
 PageBox BoxOf(std::u16string_view text, std::u16string_view caption, std::uint32_t type);
 

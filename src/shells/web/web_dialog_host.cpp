@@ -36,7 +36,7 @@ void WebDialogHost::Changed() {
 }
 
 void WebDialogHost::SetTitle(std::u16string_view title) {
-  window_.title = title;
+  window_.SetTitle(title);
   Changed();
 }
 
@@ -105,7 +105,7 @@ void WebDialogHost::OpenWebAddress(std::u16string_view address) {
 }
 
 void WebDialogHost::SetHandCursor() {
-  window_.handCursor = true;
+  window_.SetHandCursor(true);
   Changed();
 }
 

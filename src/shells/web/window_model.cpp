@@ -31,19 +31,33 @@ WindowModel::Control* WindowModel::Find(int id) {
 const WindowModel::Control& WindowModel::Get(ControlId id) const { return *Find(id); }
 
 void WindowModel::Move(const ControlPlacement& placement) {
+  ++changes_;
   if (Control* c = Find(placement.id)) c->place = placement;
 }
 
 void WindowModel::Show(int id, bool visible) {
+  ++changes_;
   if (Control* c = Find(id)) c->visible = visible;
 }
 
 void WindowModel::SetText(int id, std::u16string_view text) {
+  ++changes_;
   if (Control* c = Find(id)) c->text = text;
 }
 
 void WindowModel::SetLamp(int id, LampPicture picture) {
+  ++changes_;
   if (Control* c = Find(id)) c->lit = picture == LampPicture::Lit;
+}
+
+void WindowModel::SetTitle(std::u16string_view title) {
+  ++changes_;
+  title_ = title;
+}
+
+void WindowModel::SetHandCursor(bool hand) {
+  ++changes_;
+  handCursor_ = hand;
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,18 +28,24 @@ class WindowModel {
   void Show(int id, bool visible);
   void SetText(int id, std::u16string_view text);
   void SetLamp(int id, LampPicture picture);
+  void SetTitle(std::u16string_view title);
+  void SetHandCursor(bool hand);
 
   // The control with that id; controls the window does not have are never asked for.
   const Control& Get(ControlId id) const;
-
-  std::u16string title;
-  bool handCursor = false;
+  const std::u16string& Title() const { return title_; }
+  bool HandCursor() const { return handCursor_; }
+  // Counts every change asked for, so that an unchanged window is seen at a glance.
+  std::uint64_t Changes() const { return changes_; }
 
  private:
   const Control* Find(int id) const;
   Control* Find(int id);
 
   std::array<Control, kControlPlacements.size()> controls_;
+  std::u16string title_;
+  bool handCursor_ = false;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace korvane
