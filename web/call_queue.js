@@ -49,10 +49,6 @@ class KorvaneCallQueue {
     this.afterCall();
   }
 
-  inputWaiting() {
-    return this.inputs.length > 0;
-  }
-
   nextInput() {
     return this.inputs.length > 0 ? this.inputs.shift() : null;
   }

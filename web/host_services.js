@@ -107,7 +107,6 @@ function korvaneHostServices({ canvas, drawing, words, queue, box, timers }) {
     startTimer: (id, periodMs) => queue.startTimer(id, periodMs),
     stopTimer: (id) => queue.stopTimer(id),
     paintWanted: () => queue.paintWanted(),
-    inputWaiting: () => queue.inputWaiting(),
     nextInput: () => queue.nextInput(),
     openAddress: (address) => window.open(address, '_blank', 'noopener'),
     keepAwake(awake) {

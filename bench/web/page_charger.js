@@ -5,11 +5,12 @@
 // handshake, blocks each answered 0x11, and the closing check once a lone byte has been
 // followed by 50 ms of silence. With `lineRate` every byte takes its time on the line at
 // the speed (ten bits a byte), in both directions; without, the charger answers at once.
-// It hears only at its own speed. What it accepted is window.korvaneBenchCharger.accepted.
+// It hears only at its own speed. What it accepted is window.korvaneBenchCharger.accepted;
+// when each command and each whole block reached it, .commands ({ byte, at }) and .blocks.
 (({ speed, lineRate }) => {
   const kLoneByteSilenceMs = 50;
   const byteMs = lineRate ? 10000 / speed : 0;
-  const bench = { accepted: [], transfers: 0 };
+  const bench = { accepted: [], transfers: 0, commands: [], blocks: [] };
   window.korvaneBenchCharger = bench;
 
   // The charger keeps its own time, which no browser slows: a timer for what is long
@@ -59,6 +60,7 @@
       this.command(command, reply);
     },
     command(b, reply) {
+      bench.commands.push({ byte: b, at: performance.now() });
       const phase = this.phase, knocks = this.knocks;
       this.phase = 'command';
       this.knocks = 0;
@@ -80,6 +82,7 @@
         this.accepted.push(...this.block);
         this.block = [];
         reply.push(0x11);
+        bench.blocks.push(performance.now());
       }
     },
     endTransfer() {

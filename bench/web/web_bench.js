@@ -13,6 +13,10 @@
 //   - the same update in the page with its tab hidden (another tab in front), with the
 //     page's timers as they are, and with workers taken from the page, so that its waits
 //     fall to the page's own timers, which the browser slows in a hidden tab.
+// The phases are timed by the texts the page shows, as a person sees them (at the frame that
+// draws them, up to a frame late); with the charger in the page, the blocks are also timed
+// where they arrive, from one block to the next: the mean (what the update takes) and the
+// median (the page's own cost, without the pauses a busy machine adds now and then).
 // Run after scripts/test-web.sh has built the page, the simulator and the npm packages:
 //   node bench/web/web_bench.js [--blocks 80] [--block-bytes 256] [--speed 19200]
 //                               [--line-rate] [--loads 5] [--only page|relay|hidden]
@@ -135,7 +139,14 @@ function phases(started, progress, action) {
   };
 }
 
-function report(title, { measured, wall }, overlapped) {
+// From one block's arrival at the charger to the next, beyond the least.
+function blockGaps(arrivals) {
+  const least = minimum(false).transfer / blocks * 1000;
+  const gaps = arrivals.slice(1).map((at, i) => at - arrivals[i] - least).sort((a, b) => a - b);
+  return { mean: gaps.reduce((a, b) => a + b, 0) / gaps.length, median: gaps[gaps.length >> 1], max: gaps[gaps.length - 1] };
+}
+
+function report(title, { measured, wall, arrivals }, overlapped) {
   console.log(`${title}: ${blocks} blocks of ${blockBytes} bytes at ${speed} baud` +
               `${lineRate ? ', every byte at the line speed' : ', no line time'}`);
   const variants = overlapped ? [['least', minimum(false)], ['least on a pty (pause during the line time)', minimum(true)]]
@@ -146,8 +157,16 @@ function report(title, { measured, wall }, overlapped) {
       console.log(`  ${k.padEnd(10)} ${measured[k].toFixed(3).padStart(9)} s  least ${m[k].toFixed(3).padStart(9)} s` +
                   `  excess ${((measured[k] - m[k]) * 1000).toFixed(1).padStart(8)} ms`);
     }
+    const toResult = wall - measured.linger;
+    const leastToResult = sum(m) - m.linger;
     console.log(`  wall ${wall.toFixed(3)} s, least ${sum(m).toFixed(3)} s, ratio ${(wall / sum(m)).toFixed(4)}; ` +
+                `to the result shown ${toResult.toFixed(3)} s, least ${leastToResult.toFixed(3)} s, ratio ${(toResult / leastToResult).toFixed(4)}; ` +
                 `per block beyond its least ${((measured.transfer - m.transfer) / blocks * 1000).toFixed(2)} ms`);
+  }
+  if (arrivals) {
+    const g = blockGaps(arrivals);
+    console.log(`  at the charger, from one block to the next beyond its least: mean ${g.mean.toFixed(2)} ms, ` +
+                `median ${g.median.toFixed(2)} ms, longest ${g.max.toFixed(2)} ms`);
   }
 }
 
@@ -175,8 +194,9 @@ async function pageUpdate(browser, serverUrl, script, relay, updateFile) {
   const result = phases(started, await page.evaluate(() => window.korvaneSeen.history('progress')),
                         await page.evaluate(() => window.korvaneSeen.history('action')));
   const accepted = relay ? null : await page.evaluate(() => window.korvaneBenchCharger.accepted);
+  const arrivals = relay ? null : await page.evaluate(() => window.korvaneBenchCharger.blocks);
   await context.close();
-  return { ...result, accepted };
+  return { ...result, accepted, arrivals };
 }
 
 // One update in a tab that goes to the background as soon as the update starts.
@@ -204,7 +224,8 @@ async function hiddenUpdate(browser, serverUrl, script) {
     await tab.evaluate(`window.korvaneSeen.when('action', '${kSelectLabel}')`);
     const result = phases(started, await tab.evaluate("window.korvaneSeen.history('progress')"),
                           await tab.evaluate("window.korvaneSeen.history('action')"));
-    return { ...result, hidden, accepted: await tab.evaluate('window.korvaneBenchCharger.accepted') };
+    return { ...result, hidden, accepted: await tab.evaluate('window.korvaneBenchCharger.accepted'),
+             arrivals: await tab.evaluate('window.korvaneBenchCharger.blocks') };
   } finally {
     await tab.close();
   }

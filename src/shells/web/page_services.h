@@ -14,8 +14,8 @@ namespace korvane::page {
 
 void ShowLayout(const PageLayout& layout);
 void ShowView(const PageView& view);
-// "ok" or "cancel", once the person has answered.
-std::string AskBox(const PageBox& box);
+// The person's answer, once given.
+BoxAnswer AskBox(const PageBox& box);
 // The file chosen in the page's file dialog; nothing when it was cancelled or could not
 // be opened. `accept` is the dialog's filter as a file input takes it (".tp").
 std::optional<PageFile> ChooseFile(const std::string& accept);

@@ -1,5 +1,5 @@
-// What the page shows of the window, as typed values handed to its JavaScript: the page
-// draws and says these and decides nothing. The window object's vocabulary (control ids,
+// What the page shows of the window, as typed values handed to its JavaScript as plain
+// objects (page_services.cpp): the page draws and says these and decides nothing. The window object's vocabulary (control ids,
 // box flags, key flags) ends here; the page meets named parts and plain words.
 #pragma once
 
@@ -43,11 +43,14 @@ struct PageView {
   friend bool operator==(const PageView&, const PageView&) = default;
 };
 
-// A message box: the buttons and the icon as words. The page answers "ok" or "cancel".
+// A message box: the buttons and the icon as words.
 struct PageBox {
   std::string text, caption;
   std::string kind;     // "error", "warning", "question", "information" or "plain"
   std::string buttons;  // "ok" or "ok-cancel"
 };
+
+// How the person closed a box: Cancel only where there is one (Escape there too).
+enum class BoxAnswer { Ok, Cancel };
 
 }  // namespace korvane

@@ -98,6 +98,6 @@ PageBox BoxOf(std::u16string_view text, std::u16string_view caption, std::uint32
   return box;
 }
 
-int BoxResultOf(std::string_view answer) { return answer == "cancel" ? kIdCancel : kIdOk; }
+int BoxResultOf(BoxAnswer answer) { return answer == BoxAnswer::Cancel ? kIdCancel : kIdOk; }
 
 }  // namespace korvane

@@ -28,6 +28,6 @@ PageView ViewOf(const WindowModel& window, const CKorvaneChargerDlg& dlg);
 PageBox BoxOf(std::u16string_view text, std::u16string_view caption, std::uint32_t type);
 
 // The box's answer as the window object knows it.
-int BoxResultOf(std::string_view answer);
+int BoxResultOf(BoxAnswer answer);
 
 }  // namespace korvane
