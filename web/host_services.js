@@ -26,17 +26,19 @@ const kKorvaneTitleShownEveryMs = 5000;
 function korvaneHostServices({ canvas, drawing, words, queue, box, timers }) {
   let view = null;
   let wakeLock = null;
-  const title = { wanted: '', setAt: -Infinity, pending: null };
+  const title = { wanted: '', shown: document.title, setAt: -Infinity, pending: null };
+  let cursor = '';
 
   function showTitle(wanted) {
     title.wanted = wanted;
-    if (title.pending !== null || document.title === wanted) return;
+    if (title.pending !== null || title.shown === wanted) return;
     const every = document.hidden ? kKorvaneTitleHiddenEveryMs : kKorvaneTitleShownEveryMs;
     const wait = title.setAt + every - performance.now();
     const set = () => {
       title.pending = null;
       title.setAt = performance.now();
-      if (document.title !== title.wanted) document.title = title.wanted;
+      if (title.shown !== title.wanted) document.title = title.wanted;
+      title.shown = title.wanted;
     };
     if (wait <= 0) set();
     else title.pending = timers.after(wait).done.then(set);
@@ -100,7 +102,8 @@ function korvaneHostServices({ canvas, drawing, words, queue, box, timers }) {
       drawing.show(next);
       if (document.hidden) words.show(next);
       if (next.title !== '') showTitle(next.title);
-      canvas.style.cursor = next.cursor === 'hand' ? 'pointer' : 'default';
+      if (next.cursor !== cursor) canvas.style.cursor = next.cursor === 'hand' ? 'pointer' : 'default';
+      cursor = next.cursor;
     },
     box: showBox,
     chooseFile,
