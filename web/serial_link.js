@@ -125,7 +125,7 @@ class KorvaneSerialLink {
   // True when the browser took all bytes within boundMs.
   async write(bytes, boundMs) {
     if (!this.opened) return false;
-    const bound = this.timers.after(boundMs);
+    const bound = this.timers.after(boundMs, { lenient: true });
     const late = bound.done.then(() => false);
     const done = this.writer.write(bytes).then(() => true, () => false);
     const ok = await Promise.race([done, late]);

@@ -32,18 +32,20 @@ class KorvaneTimers {
   }
 
   toWorker(id, wait) {
-    if (this.worker === null || wait.onWorker) return;
+    if (this.worker === null || wait.onWorker || wait.lenient) return;
     wait.onWorker = true;
     this.worker.postMessage({ id, ms: Math.max(0, wait.due - performance.now()) });
   }
 
   // A wait of `ms`: { done, a promise resolved once it has passed; cancel(), which ends
-  // it without resolving }.
-  after(ms) {
+  // it without resolving }. A `lenient` wait is a bound that only a failure reaches (a
+  // write that never ends): it stays on the page's own timer, which in a hidden tab may
+  // end it up to about a second late.
+  after(ms, { lenient = false } = {}) {
     const id = this.next++;
     let resolve;
     const done = new Promise((r) => { resolve = r; });
-    const wait = { due: performance.now() + ms, onWorker: false, own: 0, resolve };
+    const wait = { due: performance.now() + ms, onWorker: false, own: 0, resolve, lenient };
     wait.own = setTimeout(() => this.fire(id), ms);
     this.waiting.set(id, wait);
     if (typeof document !== 'undefined' && document.hidden) this.toWorker(id, wait);

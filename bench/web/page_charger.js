@@ -17,13 +17,14 @@
   // enough for one, a message to itself for the rest (nested timers are held to 4 ms at
   // least); in a hidden tab, where the page's timers are held back, the page's timer
   // worker (timer_worker.js) keeps it.
+  const OwnWorker = window.Worker;  // the charger's, whatever the page does with workers
   let worker = null;
   let workerNext = 1;
   const workerWaits = new Map();
   function after(ms, fn) {
     if (!document.hidden) return setTimeout(fn, ms);
     if (worker === null) {
-      worker = new Worker('timer_worker.js');
+      worker = new OwnWorker('timer_worker.js');
       worker.onmessage = (event) => { const f = workerWaits.get(event.data); workerWaits.delete(event.data); if (f) f(); };
     }
     const id = workerNext++;

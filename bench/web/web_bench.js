@@ -272,7 +272,7 @@ function matches(accepted) {
     }
     if (want('hidden')) {
       for (const [name, script] of [['the page as it is', inPage],
-                                    ['without workers (the page\'s own timers only)', `delete window.Worker;\n${inPage}`]]) {
+                                    ['without workers (the page\'s own timers only)', `${inPage}\ndelete window.Worker;`]]) {
         const r = await hiddenUpdate(browser, server.url, script);
         report(`full update in a hidden tab (${r.hidden}), ${name}, the charger in the page`, r, false);
         console.log(`  the charger's record ${matches(r.accepted)} the image`);

@@ -1,6 +1,7 @@
 // The page's own parts in node, each against a scripted counterpart: the call queue (one
 // call into the module at a time, ticks skipped inside a call, input kept for later) and
-// the timers (the worker asked only while the tab is hidden, never early, never twice).
+// the timers (the worker asked only while the tab is hidden, and not for a write's bound;
+// never early, never twice).
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -123,6 +124,7 @@ test('the timers ask the worker only while the tab is hidden, and fire once, nev
       tab.hide();
       const later = timers.after(3000);
       later.done.then(() => { fired += 10; });
+      timers.after(2000, { lenient: true }).cancel();  // a write's bound stays with the page
       assert.equal(tab.posted.length, 2);
       assert.ok(tab.posted[0].ms < 5000 && tab.posted[0].ms > 4000, `${tab.posted[0].ms} ms left`);
       assert.ok(tab.posted[1].ms <= 3000 && tab.posted[1].ms > 2990, `${tab.posted[1].ms} ms`);
