@@ -139,9 +139,11 @@ function phases(started, progress, action) {
   };
 }
 
-// From one block's arrival at the charger to the next, beyond the least.
+// From one block's arrival at the charger to the next, beyond the least (with the line's
+// time, the pause runs while the block is still on the line: a port takes a block into its
+// buffer at once, as a pty does).
 function blockGaps(arrivals) {
-  const least = minimum(false).transfer / blocks * 1000;
+  const least = minimum(lineRate).transfer / blocks * 1000;
   const gaps = arrivals.slice(1).map((at, i) => at - arrivals[i] - least).sort((a, b) => a - b);
   return { mean: gaps.reduce((a, b) => a + b, 0) / gaps.length, median: gaps[gaps.length >> 1], max: gaps[gaps.length - 1] };
 }
@@ -149,7 +151,7 @@ function blockGaps(arrivals) {
 function report(title, { measured, wall, arrivals }, overlapped) {
   console.log(`${title}: ${blocks} blocks of ${blockBytes} bytes at ${speed} baud` +
               `${lineRate ? ', every byte at the line speed' : ', no line time'}`);
-  const variants = overlapped ? [['least', minimum(false)], ['least on a pty (pause during the line time)', minimum(true)]]
+  const variants = overlapped ? [['least', minimum(false)], ['least with the pause during the line time, as a port buffers the block', minimum(true)]]
                               : [['least', minimum(false)]];
   for (const [name, m] of variants) {
     console.log(` against the ${name}:`);
@@ -253,7 +255,7 @@ function matches(accepted) {
     }
     if (want('page')) {
       const r = await pageUpdate(browser, server.url, inPage, null, updateFile);
-      report('full update, the charger in the page (no relay)', r, false);
+      report('full update, the charger in the page (no relay)', r, lineRate);
       console.log(`  the charger's record ${matches(r.accepted)} the image`);
     }
     if (want('relay')) {
@@ -274,7 +276,7 @@ function matches(accepted) {
       for (const [name, script] of [['the page as it is', inPage],
                                     ['without workers (the page\'s own timers only)', `${inPage}\ndelete window.Worker;`]]) {
         const r = await hiddenUpdate(browser, server.url, script);
-        report(`full update in a hidden tab (${r.hidden}), ${name}, the charger in the page`, r, false);
+        report(`full update in a hidden tab (${r.hidden}), ${name}, the charger in the page`, r, lineRate);
         console.log(`  the charger's record ${matches(r.accepted)} the image`);
       }
     }
