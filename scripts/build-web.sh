@@ -9,5 +9,5 @@ dir=${1:-build/web}
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF \
   -DKORVANE_WERROR=ON >/dev/null
-cmake --build "$dir" --target korvane-web -j2
+cmake --build "$dir" --target korvane-web-site -j2
 echo "web page: $dir/site"

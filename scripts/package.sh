@@ -150,7 +150,9 @@ if [ "$want" = web ] || [ "$want" = all ]; then
   version=$(sed -n 's/^project(.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   web=korvane-web-$version.zip
   rm -f "$out"/korvane-web-*.zip "$out"/korvane-web-*.zip.sha256
-  cp -r build/web/site "$scratch/site"
+  # The files the build lists, not whatever else lies in the folder.
+  mkdir -p "$scratch/site"
+  (cd build/web/site && cp --parents $(cat ../site-files.txt) "$scratch/site")
   zip_folder "$out/$web" "$scratch/site"
   (cd "$out" && sha256sum "$web" > "$web.sha256")
 fi

@@ -5,7 +5,8 @@
 #   root (as CI runs), installing it with dpkg -i, running the installed korvane-update
 #   (--version and doctor --json), removing it with dpkg -r and finding nothing left.
 #   The Windows archive: its contents, its read-me and its checksum file.
-#   The web page's archive: its files at its top and its checksum file.
+#   The web page's archive: its files at its top, its read-me with the headers a host
+#   sends, and its checksum file.
 #   SHA256SUMS: every package, each digest right.
 #   The Windows programs, the installer and its uninstaller import no DLL that Windows
 #   would look for in their own folder first.
@@ -124,9 +125,14 @@ python3 tests/windows/planted_dll/known_dlls.py "$scratch/zip/$top/KorvaneCharge
 web=$packages/korvane-web-$version.zip
 (cd "$packages" && sha256sum -c "$(basename "$web").sha256") || fail "the web checksum does not match"
 unzip -Z1 "$web" >"$scratch/web-contents"
-for f in index.html korvane.js korvane.wasm page.js serial_link.js art/background.png; do
+for f in index.html korvane.js korvane.wasm start.js serial_link.js service_worker.js \
+         manifest.webmanifest art/background.png art/icon-512.png README.txt; do
   grep -qxF "$f" "$scratch/web-contents" || fail "the web archive lacks $f"
 done
+# The read-me tells a host the policy to send, as the page carries it.
+unzip -p "$web" README.txt >"$scratch/web-readme"
+grep -qF "Content-Security-Policy: $(cat web/content-security-policy.txt)" "$scratch/web-readme" ||
+  fail "the web read-me does not give the page's policy"
 
 # One list of digests for every package, each right.
 (cd "$packages" && sha256sum --strict -c SHA256SUMS) || fail "SHA256SUMS does not match the packages"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The web page's tests: builds the page with emscripten (build/web), then runs it in
 # headless chromium against the charger simulator (build/linux/bin/korvane-charger-sim,
-# from the Linux build), once per line speed, and the page's serial link against a
-# scripted port in node.
+# from the Linux build), once per line speed, and the page's serial link, call queue and
+# timers in node against scripted counterparts.
 # Usage: scripts/test-web.sh [--speeds "19200 1200"]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +26,6 @@ scripts/build-web.sh build/web
 # playwright-core and ws, exactly as locked.
 (cd tests/web && npm ci --no-audit --no-fund --silent)
 
-node --test tests/web/serial_link_test.js
+node --test tests/web/serial_link_test.js tests/web/page_parts_test.js
 KORVANE_SITE=build/web/site KORVANE_SIM=$sim KORVANE_OUT=build/web/test-output KORVANE_SPEEDS=$speeds \
   node --test --test-concurrency=1 tests/web/page_test.js

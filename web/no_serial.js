@@ -3,7 +3,6 @@
 'use strict';
 
 if (!('serial' in navigator)) {
-  window.korvaneNoSerial = true;
   document.addEventListener('DOMContentLoaded', () => {
     document.getElementById('app').hidden = true;
     document.getElementById('no-serial').hidden = false;

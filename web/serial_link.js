@@ -1,12 +1,14 @@
 // The port the user granted, as the module's serial device uses it (src/link/web): opened
 // at one speed (Web Serial takes the speed only when opening), a reader that keeps every
-// byte that arrives in a receive buffer, reads of exactly N bytes that end when all have
-// arrived or at a time-out, writes bounded in time, and a close that lets go of the
-// streams and the port, so that it can be opened again at another speed.
+// byte that arrives in a receive buffer, reads of exactly N bytes that end the moment all
+// have arrived (or at their deadline, the only timer a read starts), writes bounded in
+// time, and a close that lets go of the streams and the port, so that it can be opened
+// again at another speed. The deadlines run on the page's timers (timers.js).
 'use strict';
 
 class KorvaneSerialLink {
-  constructor() {
+  constructor(timers) {
+    this.timers = timers;
     this.port = null;
     this.opened = false;
     this.chunks = [];
@@ -97,20 +99,24 @@ class KorvaneSerialLink {
     return out;
   }
 
+  // The `count` bytes asked for when all have arrived already, else null: a reply that is
+  // there is taken without waiting for anything.
+  takeArrived(count) {
+    return this.opened && this.buffered >= count ? this.take(count) : null;
+  }
+
   // Resolves to { finished, bytes }: finished when all `count` bytes arrived within the
-  // time; otherwise the bytes that did arrive, taken as a desktop read takes them.
+  // time; otherwise the bytes that did arrive, taken as a desktop read takes them. Each
+  // arrival wakes the read; the deadline's timer ends it only when they do not come.
   async read(count, timeoutMs) {
-    const deadline = performance.now() + timeoutMs;
-    while (this.opened && this.buffered < count && !this.readerEnded) {
-      const left = deadline - performance.now();
-      if (left <= 0) break;
-      let timer;
-      await new Promise((resolve) => {
-        this.wakeReader = resolve;
-        timer = setTimeout(resolve, left);
-      });
-      clearTimeout(timer);
-      this.wakeReader = null;
+    if (this.opened && this.buffered < count && !this.readerEnded) {
+      const deadline = this.timers.after(timeoutMs);
+      let late = false;
+      deadline.done.then(() => { late = true; this.wake(); });
+      while (this.opened && this.buffered < count && !this.readerEnded && !late) {
+        await new Promise((resolve) => { this.wakeReader = resolve; });
+      }
+      deadline.cancel();
     }
     const finished = this.opened && this.buffered >= count;
     return { finished, bytes: this.take(count) };
@@ -119,11 +125,11 @@ class KorvaneSerialLink {
   // True when the browser took all bytes within boundMs.
   async write(bytes, boundMs) {
     if (!this.opened) return false;
-    let timer;
-    const late = new Promise((resolve) => { timer = setTimeout(() => resolve(false), boundMs); });
+    const bound = this.timers.after(boundMs, { lenient: true });
+    const late = bound.done.then(() => false);
     const done = this.writer.write(bytes).then(() => true, () => false);
     const ok = await Promise.race([done, late]);
-    clearTimeout(timer);
+    bound.cancel();
     return ok;
   }
 

@@ -1,112 +1,123 @@
-// The main window drawn on a canvas: the background art, and over it the controls the
-// window object places, shows, fills and lights through its host. It draws what it was
-// told and decides nothing. The backing store follows the screen's pixel density, so
-// texts stay sharp; the pictures are scaled without smoothing, as pixel art.
+// The main window drawn on a canvas: the background art, and over it the parts of the
+// module's typed view where its layout places them (the lamps lit or not, the label of
+// the action area or the progress text, the version and the message line). It draws what
+// it was told and decides nothing. A change is drawn at an animation frame, never in the
+// middle of the module's work, and not while the tab is hidden. Asking the browser for a
+// frame costs the page more than drawing one (the browser's compositor hears of it), so the
+// frame is asked for once the page is idle: during an update, in the pause after a block,
+// not between a reply and the next block. The backing store follows the screen's pixel density, so texts stay sharp; the
+// pictures are scaled without smoothing, as pixel art. The parts a keyboard can reach
+// (window_words.js) get a focus ring around their area.
 'use strict';
 
-const KorvaneControls = Object.freeze({
-  VersionText: 1000, UsbLamp: 1001, ChargerLamp: 1002, MessageLine: 1003, LinkGroup: 1004,
-  SelectLabel: 1005, ProgressText: 1006, LampGroup: 1007, SendLabel: 1008,
-});
-
 class KorvaneWindowCanvas {
-  constructor(canvas, pictures) {
+  static kLongestWaitMs = 200;  // a busy page still draws this often
+
+  // `eachFrame(view)`: what else follows the view at a frame (the window in words).
+  constructor(canvas, pictures, focusable, eachFrame) {
     this.canvas = canvas;
+    this.eachFrame = eachFrame;
     this.pictures = pictures;  // background, lampLit, lampUnlit, labelSelect, labelSend
-    this.width = 600;
-    this.height = 450;
-    this.controls = new Map();
-    this.history = new Map();  // every text each control was given, and when: for tests and benchmarks
+    this.focusable = focusable;  // [{ element, area: (layout) => placement }]
+    this.layout = null;
+    this.view = null;
     this.frame = 0;
-    // The template's starting state: the groups only mark areas and never show.
-    for (const id of Object.values(KorvaneControls)) {
-      const group = id === KorvaneControls.LinkGroup || id === KorvaneControls.LampGroup;
-      this.controls.set(id, { x: 0, y: 0, width: 0, height: 0, visible: !group, text: '', lit: false });
+    this.idle = 0;
+    this.changed = false;
+    document.addEventListener('visibilitychange', () => this.schedule());
+    for (const { element } of focusable) {
+      element.addEventListener('focus', () => this.schedule());
+      element.addEventListener('blur', () => this.schedule());
     }
-    this.controls.get(KorvaneControls.MessageLine).text = '静态';
   }
 
-  control(id) { return this.controls.get(id); }
+  place(layout) {
+    this.layout = layout;
+    this.schedule();
+  }
 
-  move(id, x, y, width, height) { Object.assign(this.control(id) || {}, { x, y, width, height }); this.schedule(); }
-  show(id, visible) { const c = this.control(id); if (c) c.visible = visible; this.schedule(); }
-  setLamp(id, lit) { const c = this.control(id); if (c) c.lit = lit; this.schedule(); }
-  setText(id, text) {
-    const c = this.control(id);
-    if (!c) return;
-    c.text = text;
-    if (!this.history.has(id)) this.history.set(id, []);
-    const h = this.history.get(id);
-    if (h.length === 0 || h[h.length - 1].text !== text) h.push({ text, at: performance.now() });
+  show(view) {
+    this.view = view;
     this.schedule();
   }
 
   schedule() {
-    if (this.frame !== 0) return;
-    this.frame = requestAnimationFrame(() => { this.frame = 0; this.draw(); });
+    this.changed = true;
+    if (this.idle !== 0 || this.frame !== 0 || document.hidden) return;
+    this.idle = requestIdleCallback(() => {
+      this.idle = 0;
+      if (this.frame !== 0 || document.hidden) return;
+      this.frame = requestAnimationFrame(() => {
+        this.frame = 0;
+        if (!this.changed) return;
+        this.changed = false;
+        this.draw();
+        if (this.view !== null) this.eachFrame(this.view);
+      });
+    }, { timeout: KorvaneWindowCanvas.kLongestWaitMs });
   }
 
   draw() {
+    if (this.layout === null || this.view === null) return;
+    const { width, height } = this.layout;
     const ratio = window.devicePixelRatio || 1;
-    const w = Math.round(this.width * ratio);
-    const h = Math.round(this.height * ratio);
+    const w = Math.round(width * ratio);
+    const h = Math.round(height * ratio);
     if (this.canvas.width !== w || this.canvas.height !== h) {
       this.canvas.width = w;
       this.canvas.height = h;
     }
     const g = this.canvas.getContext('2d');
+    const p = this.pictures;
+    const l = this.layout;
+    const v = this.view;
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     g.imageSmoothingEnabled = false;
-    g.drawImage(this.pictures.background, 0, 0, this.width, this.height);
-    for (const [id, c] of this.controls) {
-      if (!c.visible) continue;
-      switch (id) {
-        case KorvaneControls.UsbLamp:
-        case KorvaneControls.ChargerLamp:
-          this.picture(g, c.lit ? this.pictures.lampLit : this.pictures.lampUnlit, c);
-          break;
-        case KorvaneControls.SelectLabel:
-          this.picture(g, this.pictures.labelSelect, c);
-          break;
-        case KorvaneControls.SendLabel:
-          this.picture(g, this.pictures.labelSend, c);
-          break;
-        case KorvaneControls.VersionText:
-        case KorvaneControls.ProgressText:
-          this.text(g, c, 'center');
-          break;
-        case KorvaneControls.MessageLine:
-          this.text(g, c, 'left');
-          break;
-        default:
-          break;
+    g.drawImage(p.background, 0, 0, width, height);
+    this.picture(g, v.usbLamp ? p.lampLit : p.lampUnlit, l.usbLamp);
+    this.picture(g, v.chargerLamp ? p.lampLit : p.lampUnlit, l.chargerLamp);
+    if (v.shows === 'select-label') this.picture(g, p.labelSelect, l.selectLabel);
+    if (v.shows === 'send-label') this.picture(g, p.labelSend, l.sendLabel);
+    if (v.shows === 'progress') this.text(g, v.progress, l.progress, 'center');
+    this.text(g, v.version, l.version, 'center');
+    this.text(g, v.message, l.message, 'left');
+    for (const { element, area } of this.focusable) {
+      const a = area(l);
+      g.beginPath();
+      g.rect(a.x - 2, a.y - 2, a.width + 4, a.height + 4);
+      g.drawFocusIfNeeded(element);
+      // The browser's own ring is grey, which the black art hides: a yellow one over it.
+      if (element.matches(':focus-visible')) {
+        g.strokeStyle = '#ffd200';
+        g.lineWidth = 2;
+        g.stroke();
       }
     }
   }
 
-  // A picture at the control's corner in its own size, cut to the control, as a static
-  // picture control shows it.
-  picture(g, image, c) {
-    const w = Math.min(image.width, c.width);
-    const h = Math.min(image.height, c.height);
-    g.drawImage(image, 0, 0, w, h, c.x, c.y, w, h);
+  // A picture at the part's corner in its own size, cut to the part, as a static picture
+  // control shows it.
+  picture(g, image, at) {
+    const w = Math.min(image.width, at.width);
+    const h = Math.min(image.height, at.height);
+    g.drawImage(image, 0, 0, w, h, at.x, at.y, w, h);
   }
 
   // White on the black insides of the art's boxes, wrapped at word breaks within the
-  // control's width, and cut at its bottom edge.
-  text(g, c, align) {
-    if (c.text === '') return;
+  // part's width, and cut at its bottom edge.
+  text(g, text, at, align) {
+    if (text === '') return;
     g.save();
     g.beginPath();
-    g.rect(c.x, c.y, c.width, c.height);
+    g.rect(at.x, at.y, at.width, at.height);
     g.clip();
     g.font = '12px "DejaVu Sans Condensed", "DejaVu Sans", Arial, sans-serif';
     g.fillStyle = '#ffffff';
     g.textBaseline = 'top';
     g.textAlign = align;
-    const x = align === 'center' ? c.x + c.width / 2 : c.x;
-    let y = c.y;
-    for (const line of this.wrap(g, c.text, c.width)) {
+    const x = align === 'center' ? at.x + at.width / 2 : at.x;
+    let y = at.y;
+    for (const line of this.wrap(g, text, at.width)) {
       g.fillText(line, x, y);
       y += 14;
     }

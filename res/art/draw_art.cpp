@@ -1,6 +1,6 @@
 // Draws the window's pictures and the application icon and writes them in the formats the
 // Windows resources use, so both desktop programs show the same art.
-//   korvane-draw-art <res folder>   writes bitmaps/*.bmp, icons/app.ico and the PNG icon under it
+//   korvane-draw-art <res folder>   writes bitmaps/*.bmp, icons/app.ico and the PNG icons under it
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
@@ -33,6 +33,13 @@ int main(int argc, char** argv) {
     // The same icon for the Linux desktop's icon theme.
     if (!icon.save(res.filePath("icons/korvane-charger-update.png"), "PNG")) {
       throw std::runtime_error("cannot write the PNG icon");
+    }
+    // The web page's, for the app a browser installs from it.
+    for (const int size : {192, 512}) {
+      const QString name = QString("icons/korvane-charger-update-%1.png").arg(size);
+      if (!DrawAppIcon(size).convertToFormat(QImage::Format_ARGB32).save(res.filePath(name), "PNG")) {
+        throw std::runtime_error("cannot write a PNG icon of the web page");
+      }
     }
 
     int misplaced = 0;

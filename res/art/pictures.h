@@ -18,6 +18,8 @@ struct ElementCheck {
 QImage DrawBackground(std::vector<ElementCheck>* checks);  // 600 x 450, picture 129
 QImage DrawLamp(bool lit);                                   // 26 x 24, pictures 130 and 131
 QImage DrawLabel(const char* words);                         // 175 x 13, pictures 132 and 133
-QImage DrawAppIcon();                                        // 48 x 48 with alpha
+// `size` x `size` with alpha: drawn on a 48-pixel grid and scaled as a drawing, so the
+// larger sizes an installed web app asks for stay sharp.
+QImage DrawAppIcon(int size = 48);
 
 }  // namespace korvane::art

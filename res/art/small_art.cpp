@@ -55,11 +55,12 @@ QImage DrawLabel(const char* words) {
 }
 
 // A black tile with the window's dark red frame, holding a charging battery.
-QImage DrawAppIcon() {
-  QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+QImage DrawAppIcon(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 48.0, size / 48.0);
 
   QPainterPath tile;
   tile.addRoundedRect(QRectF(1, 1, 46, 46), 9, 9);

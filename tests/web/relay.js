@@ -1,44 +1,84 @@
-// The test port's far end: a WebSocket server on 127.0.0.1 that attaches each connection
-// to the simulator's pty, as the bridge's driver attaches a port to the UART. A
-// connection is one open of the port: its first message names the speed, which is set on
-// the pty (the simulator hears only at its own speed), then bytes flow both ways until
-// the page closes the port.
+// The test port's far end (test_port.js): attaches the page's port to the simulator's pty,
+// as the bridge's driver attaches a port to the UART. The page's requests arrive through a
+// binding (Playwright's exposeBinding, or the DevTools protocol's Runtime.addBinding);
+// answers and the pty's bytes go back through `send`, in order. An open is one connection:
+// it sets the speed on the pty (the simulator hears only at its own speed) and lasts until
+// the page closes the port, or opens it again after a reload.
 'use strict';
 
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const tty = require('node:tty');
-const { WebSocketServer } = require('ws');
 
 function startRelay(ptyPath) {
-  const server = new WebSocketServer({ host: '127.0.0.1', port: 0 });
   const opens = [];  // the speed of every open, in order
-  server.on('connection', (socket) => {
-    let fd = -1;
-    let input = null;
-    socket.once('message', (first) => {
-      const { baudRate } = JSON.parse(first.toString());
-      opens.push(baudRate);
-      execFileSync('stty', ['-F', ptyPath, String(baudRate)]);
-      fd = fs.openSync(ptyPath, fs.constants.O_RDWR | fs.constants.O_NOCTTY);
-      input = new tty.ReadStream(fd);
-      input.on('data', (bytes) => socket.send(bytes));
-      input.on('error', () => socket.close());
-      socket.on('message', (bytes) => fs.writeSync(fd, bytes));
-      socket.send(JSON.stringify({ opened: true }));
-    });
-    socket.on('close', () => {
-      if (input) input.destroy(); else if (fd >= 0) fs.closeSync(fd);
-    });
-  });
-  return new Promise((resolve) => server.on('listening', () => resolve({
-    url: `ws://127.0.0.1:${server.address().port}/`,
+  let count = 0;
+  let current = null;  // { connection, fd, input }
+
+  function end() {
+    if (current === null) return;
+    current.input.destroy();
+    current = null;
+  }
+
+  // One request from the page (a JSON text); `send` delivers to that page.
+  function handle(payload, send) {
+    const request = JSON.parse(payload);
+    const answer = (ok, more = {}) => send({ answer: request.id, ok, ...more });
+    try {
+      switch (request.op) {
+        case 'open': {
+          end();
+          opens.push(request.baudRate);
+          execFileSync('stty', ['-F', ptyPath, String(request.baudRate)]);
+          const fd = fs.openSync(ptyPath, fs.constants.O_RDWR | fs.constants.O_NOCTTY);
+          const connection = ++count;
+          const input = new tty.ReadStream(fd);
+          current = { connection, fd, input };
+          input.on('data', (bytes) => send({ connection, data: [...bytes] }));
+          input.on('error', () => send({ connection, ended: true }));
+          answer(true, { connection });
+          break;
+        }
+        case 'write':
+          if (current === null || current.connection !== request.connection) { answer(false); break; }
+          fs.writeSync(current.fd, Buffer.from(request.data));
+          answer(true);
+          break;
+        case 'close':
+          if (current !== null && current.connection === request.connection) end();
+          answer(true);
+          break;
+        default:
+          answer(false);
+      }
+    } catch (e) {
+      answer(false);
+    }
+  }
+
+  // Deliveries to one page keep their order; a page that has gone takes nothing.
+  function sender(deliver) {
+    let chain = Promise.resolve();
+    return (message) => { chain = chain.then(() => deliver(message)).catch(() => {}); };
+  }
+
+  return {
     opens,
-    close: () => new Promise((done) => {
-      for (const client of server.clients) client.terminate();
-      server.close(() => done());
-    }),
-  })));
+    // For a Playwright context: the page's port talks through the binding `korvaneTestLine`.
+    attach: (context) => {
+      const senders = new WeakMap();
+      return context.exposeBinding('korvaneTestLine', ({ page }, payload) => {
+        if (!senders.has(page)) {
+          senders.set(page, sender((message) => page.evaluate((m) => window.korvaneTestLineDeliver(m), message)));
+        }
+        handle(payload, senders.get(page));
+      });
+    },
+    handle,
+    sender,
+    close: async () => end(),
+  };
 }
 
 module.exports = { startRelay };

@@ -5,6 +5,9 @@
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const { KorvaneSerialLink } = require('../../web/serial_link.js');
+const { KorvaneTimers } = require('../../web/timers.js');
+
+const timers = new KorvaneTimers(null);  // the page's own timers alone, as without workers
 
 // A port as Web Serial hands it out: the speed at open, one open at a time, streams that
 // must be unlocked before close. `arrive` delivers bytes; `lose` pulls the plug; writes
@@ -40,7 +43,7 @@ class ScriptedPort {
 }
 
 async function openLink(port, baud = 19200) {
-  const link = new KorvaneSerialLink();
+  const link = new KorvaneSerialLink(timers);
   link.setPort(port);
   assert.equal(await link.open(baud), true);
   return link;
@@ -80,6 +83,18 @@ test('a read waits for bytes that come later, and ends as soon as they are there
   await link.close();
 });
 
+test('a reply that is there is taken at once; none is taken in part', async () => {
+  const port = new ScriptedPort();
+  const link = await openLink(port);
+  assert.equal(link.takeArrived(1), null);
+  port.arrive(0xD8, 1);
+  await new Promise((resolve) => setTimeout(resolve, 10));
+  assert.equal(link.takeArrived(3), null);
+  assert.deepEqual([...link.takeArrived(2)], [0xD8, 1]);
+  await link.close();
+  assert.equal(link.takeArrived(1), null);
+});
+
 test('purging drops what arrived before', async () => {
   const port = new ScriptedPort();
   const link = await openLink(port);
@@ -104,7 +119,7 @@ test('another speed: the port is closed with its streams let go and opened again
 });
 
 test('a port held elsewhere, or none granted, does not open', async () => {
-  const link = new KorvaneSerialLink();
+  const link = new KorvaneSerialLink(timers);
   assert.equal(await link.open(19200), false);
   link.setPort(new ScriptedPort({ held: true }));
   assert.equal(await link.open(19200), false);

@@ -1,5 +1,6 @@
-// What the page tests share: the simulator on its pty, a static server for the built page,
-// and reading the update file as the image the charger should hold.
+// What the page tests and the benchmark share: the simulator on its pty, a static server
+// for the built page (sending the headers a host should send), the scripts added to the
+// page before its own, and reading the update file as the image the charger should hold.
 'use strict';
 
 const { spawn } = require('node:child_process');
@@ -30,25 +31,67 @@ async function startSimulator(program, folder, args) {
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.png': 'image/png',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
+// The policy a host sends with every file, as the page's read-me tells it.
+const kPolicy = fs.readFileSync(path.join(__dirname, '../../web/content-security-policy.txt'), 'utf8').trim();
+
 // Serves the built page on 127.0.0.1, a secure context where the browser offers Web Serial.
-function serveSite(root) {
+// `serve(name, body)` may change what a file is served as: a Buffer to send, or a number
+// to answer with that status instead (tests of the page's versions).
+function serveSite(root, { serve = (name, body) => body } = {}) {
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(root, name === '/' ? 'index.html' : name);
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\//, '') || 'index.html';
+    const file = path.join(root, name);
     if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
+    const body = serve(name, fs.readFileSync(file));
+    if (typeof body === 'number') {
+      response.writeHead(body).end();
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+      'Content-Security-Policy': kPolicy,
+      'X-Content-Type-Options': 'nosniff',
+    });
+    response.end(body);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
     url: `http://127.0.0.1:${server.address().port}/`,
     close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
   })));
+}
+
+// The page as scripts/serve-web.sh serves it (scripts/serve_web.py), on a free port.
+async function serveWithScript(root) {
+  const script = path.join(__dirname, '../../scripts/serve_web.py');
+  const policyFile = path.join(__dirname, '../../web/content-security-policy.txt');
+  const child = spawn('python3', [script, root, '0', policyFile], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const first = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: child.stdout }).once('line', resolve);
+    child.once('exit', (code) => reject(new Error(`serve_web.py ended (${code}) before serving`)));
+  });
+  return {
+    url: /(http:\S+)/.exec(first)[1],
+    close: () => new Promise((resolve) => {
+      if (child.exitCode !== null) { resolve(); return; }
+      child.once('exit', resolve);
+      child.kill('SIGTERM');
+    }),
+  };
+}
+
+// The scripts a test adds before the page's own: the test port (`line` is the binding it
+// talks through, null for a browser without Web Serial) and the observer.
+const testPort = fs.readFileSync(path.join(__dirname, 'test_port.js'), 'utf8');
+const observer = fs.readFileSync(path.join(__dirname, 'page_observer.js'), 'utf8');
+function pageScripts({ line }) {
+  return `${testPort}(${JSON.stringify({ line })});\n${observer}`;
 }
 
 // The image an update file holds: every two characters one byte, read as hex digits
@@ -61,4 +104,4 @@ function imageOf(updateFile) {
   return Buffer.from(bytes);
 }
 
-module.exports = { startSimulator, serveSite, imageOf };
+module.exports = { startSimulator, serveSite, serveWithScript, pageScripts, imageOf, kPolicy };

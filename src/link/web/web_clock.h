@@ -1,6 +1,6 @@
 // Time in the page: the browser's monotonic clock, and waits that hand the page back to
-// the browser until a timer fires (the module is built with Asyncify, so a wait suspends
-// the C++ call in the middle and resumes it from the browser's event loop).
+// the browser until the page's timer fires (the module is built with Asyncify, so a wait
+// suspends the C++ call in the middle and resumes it from the browser's event loop).
 #pragma once
 
 #include "link/clock.h"

@@ -14,6 +14,14 @@ EM_ASYNC_JS(int, LinkOpen, (unsigned baud), {
 });
 EM_ASYNC_JS(void, LinkClose, (), { await Module.korvaneSerial.close(); });
 EM_JS(void, LinkPurgeInput, (), { Module.korvaneSerial.purgeInput(); });
+// A reply that has arrived already is taken at once, without suspending the module: the
+// count taken, or -1 when fewer bytes than asked for are there.
+EM_JS(int, LinkTakeArrived, (unsigned char* destination, unsigned count), {
+  const bytes = Module.korvaneSerial.takeArrived(count);
+  if (bytes === null) return -1;
+  HEAPU8.set(bytes, destination);
+  return bytes.length;
+});
 // The count that arrived, or minus one less that count when the time ran out first.
 EM_ASYNC_JS(int, LinkRead, (unsigned char* destination, unsigned count, unsigned timeoutMs), {
   const got = await Module.korvaneSerial.read(count, timeoutMs);
@@ -76,6 +84,8 @@ void WebSerialDevice::Purge(PortHandle port, std::uint32_t flags) {
 Transfer WebSerialDevice::Read(PortHandle port, std::uint8_t* destination, std::uint32_t count,
                                std::uint32_t timeoutMs) {
   if (!Holds(port) || count == 0) return {};
+  const int arrived = LinkTakeArrived(destination, count);
+  if (arrived >= 0) return {true, static_cast<std::uint32_t>(arrived)};
   const int got = LinkRead(destination, count, timeoutMs);
   if (got >= 0) return {true, static_cast<std::uint32_t>(got)};
   return {false, static_cast<std::uint32_t>(-1 - got)};

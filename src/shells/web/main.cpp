@@ -1,105 +1,64 @@
-// The updater in a web page: the window object over the page's canvas window, the port the
-// user granted through Web Serial and the browser's clock. The page (web/page.js) calls
+// The updater in a web page: the window object over the page's canvas, the port the user
+// granted through Web Serial and the browser's clock. The page (web/call_queue.js) calls
 // the exports below one at a time, each with ccall's async option: a call that waits (a
 // box, a read, a pause) suspends here and resumes when the browser has served the wait.
 // While one call is suspended the page starts no other: timer ticks that fall into it are
 // skipped, and input waits in the page's queue until the window object lets waiting
-// messages run or the call has returned.
+// messages run or the call has returned. After every change the page receives the
+// window as a typed view (page_view.h); it hands input back as typed values
+// (page_input.h).
 #include <emscripten.h>
 
 #include <memory>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "link/web/granted_port_bridges.h"
 #include "link/web/web_clock.h"
 #include "link/web/web_serial_device.h"
 #include "presenter/korvane_charger_dlg.h"
+#include "shells/web/given_files.h"
+#include "shells/web/page_input.h"
+#include "shells/web/page_services.h"
+#include "shells/web/page_view_of.h"
 #include "shells/web/web_dialog_host.h"
-#include "util/utf.h"
 
 namespace korvane {
 namespace {
-
-// Input kinds of the page's queue (web/page.js, InputKind).
-enum class InputKind : int { None = 0, ButtonDown = 1, MouseMove = 2, Key = 3, Files = 4 };
-
-EM_JS(int, PageNextInput, (int* fields), {
-  const input = Module.korvanePage.nextInput();
-  if (input === null) return 0;
-  HEAP32.set([input.a | 0, input.b | 0, input.c | 0], fields >> 2);
-  return input.kind;
-});
-EM_JS(int, PageGivenPathLength, (int index), {
-  return lengthBytesUTF8(Module.korvanePage.givenPaths[index]);
-});
-EM_JS(void, PageGivenPath, (int index, char* destination, int size), {
-  stringToUTF8(Module.korvanePage.givenPaths[index], destination, size);
-});
-EM_JS(void, PagePublish, (int linkUp, int chargerReady, int mode, int phase, int acknowledged,
-                          int length, int outcome, int running), {
-  Module.korvanePage.publish({linkUp: linkUp !== 0, chargerReady: chargerReady !== 0, mode: mode,
-                              phase: phase, acknowledged: acknowledged, length: length,
-                              outcome: outcome, updateRunning: running !== 0});
-});
 
 struct PageWindow {
   WebClock clock;
   WebSerialDevice device;
   GrantedPortBridges bridges;
-  WebDialogHost host;
+  GivenFiles given;
+  WebDialogHost host{given};
   CKorvaneChargerDlg dlg{host, device, clock, bridges};
+  std::optional<ViewSource> shownFrom;  // what the page's view was made from
+  std::optional<PageView> shown;        // the view the page has
 };
 
-std::unique_ptr<PageWindow> page;
+std::unique_ptr<PageWindow> window;
 
+// Hands the page the view when it differs from what the page shows.
 void Publish() {
-  const CKorvaneChargerDlg& dlg = page->dlg;
-  const auto outcome = dlg.LastUpdateOutcome();
-  PagePublish(dlg.LinkUp(), dlg.ChargerReady(), static_cast<int>(dlg.Mode()),
-              static_cast<int>(dlg.Progress().phase), dlg.Progress().acknowledgedBytes,
-              dlg.Progress().length, outcome ? static_cast<int>(*outcome) : -1, dlg.UpdateRunning());
-}
-
-std::vector<std::u16string> GivenPaths(int count) {
-  std::vector<std::u16string> paths;
-  for (int i = 0; i < count; ++i) {
-    std::string path(static_cast<std::size_t>(PageGivenPathLength(i)) + 1, '\0');
-    PageGivenPath(i, path.data(), static_cast<int>(path.size()));
-    path.pop_back();
-    paths.push_back(FromUtf8(path));
-  }
-  return paths;
+  const ViewSource source = SourceOf(window->host.Window(), window->dlg);
+  if (window->shownFrom == source) return;
+  window->shownFrom = source;
+  PageView view = ViewOf(window->host.Window(), window->dlg);
+  if (window->shown == view) return;
+  page::ShowView(view);
+  window->shown = std::move(view);
 }
 
 void RunWaitingInput() {
-  int fields[3] = {};
-  for (;;) {
-    switch (static_cast<InputKind>(PageNextInput(fields))) {
-      case InputKind::None:
-        return;
-      case InputKind::ButtonDown:
-        page->dlg.OnLButtonDown(static_cast<std::uint32_t>(fields[0]), fields[1], fields[2]);
-        break;
-      case InputKind::MouseMove:
-        page->dlg.OnMouseMove(static_cast<std::uint32_t>(fields[0]), fields[1], fields[2]);
-        break;
-      case InputKind::Key:
-        page->dlg.OnKeyCommand(fields[0] == 0 ? KeyCommand::OpenFile : KeyCommand::StartUpdate);
-        break;
-      case InputKind::Files: {
-        const std::vector<std::u16string> paths = GivenPaths(fields[0]);
-        page->dlg.TakeGivenFiles(paths);
-        break;
-      }
-    }
+  while (std::optional<PageInput> input = page::NextInput()) {
+    RouteInput(*input, window->dlg, window->host.Window(), window->given);
     Publish();
   }
 }
 
 void Paint() {
-  page->host.Painted();
-  page->dlg.OnPaint();
+  window->host.Painted();
+  window->dlg.OnPaint();
 }
 
 }  // namespace
@@ -109,22 +68,23 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void korvane_start() {
   using namespace korvane;
-  page = std::make_unique<PageWindow>();
-  page->host.paint = Paint;
-  page->host.runWaitingInput = RunWaitingInput;
-  page->host.publishState = Publish;
-  page->dlg.OnInitDialog();
+  window = std::make_unique<PageWindow>();
+  window->host.paint = Paint;
+  window->host.runWaitingInput = RunWaitingInput;
+  window->host.windowChanged = Publish;
+  window->dlg.OnInitDialog();
   Paint();
   Publish();
 }
 
 EMSCRIPTEN_KEEPALIVE void korvane_timer(unsigned id) {
-  korvane::page->dlg.OnTimer(id);
+  korvane::window->dlg.OnTimer(id);
   korvane::Publish();
 }
 
 EMSCRIPTEN_KEEPALIVE void korvane_paint() {
-  if (korvane::page->host.PaintPending()) korvane::Paint();
+  if (korvane::window->host.PaintPending()) korvane::Paint();
+  korvane::Publish();
 }
 
 EMSCRIPTEN_KEEPALIVE void korvane_run_input() {

@@ -1,24 +1,30 @@
-// Carries out the window object's requests in the page: the controls are kept by the
-// page's canvas window (web/window_canvas.js), which draws them over the same art as the
-// desktop windows; boxes are modal page dialogs, the file dialog is a file input, timers
-// are the page's intervals. Boxes and the file dialog suspend the module (Asyncify) until
-// the user has answered.
+// Carries out the window object's requests in the page. The controls it places, shows,
+// fills and lights are kept in a window model, from which the page's typed view is made
+// each time something changes; boxes and the file dialog are the page's and suspend the
+// module (Asyncify) until the person has answered; the timer is the page's.
 #pragma once
 
 #include <functional>
 
 #include "presenter/dialog_host.h"
+#include "shells/web/given_files.h"
+#include "shells/web/window_model.h"
 
 namespace korvane {
 
 class WebDialogHost final : public DialogHost {
  public:
-  // Set by the page's start-up: the window object's paint, run when a repaint is asked
-  // for now; the input the page kept while the window object was busy, run when it lets
-  // waiting messages run; and the window object's state handed to the page.
+  explicit WebDialogHost(GivenFiles& given) : given_(given) {}
+
+  // Set by the page's shell: the window object's paint, run when a repaint is asked for
+  // now; the input the page kept while the window object was busy, run when it lets
+  // waiting messages run; and the view handed to the page when the window changed.
   std::function<void()> paint;
   std::function<void()> runWaitingInput;
-  std::function<void()> publishState;
+  std::function<void()> windowChanged;
+
+  WindowModel& Window() { return window_; }
+  const WindowModel& Window() const { return window_; }
 
   // A paint was asked for and has not run yet.
   bool PaintPending() const { return invalid_; }
@@ -38,7 +44,7 @@ class WebDialogHost final : public DialogHost {
   Size IconSize() override { return {32, 32}; }
   void EraseIconBackground() override {}
   void DrawAppIcon(std::int32_t, std::int32_t) override {}
-  void DrawBackground(Size) override {}  // the canvas window draws it under every frame
+  void DrawBackground(Size) override {}  // the canvas draws the art under every frame
   void InvalidateRect(const Rect& area, bool erase) override;
   void UpdateWindow() override;
   int MessageBox(std::u16string_view text, std::optional<std::u16string_view> caption,
@@ -54,6 +60,10 @@ class WebDialogHost final : public DialogHost {
   void KeepSystemAwake(bool awake) override;
 
  private:
+  void Changed();
+
+  GivenFiles& given_;
+  WindowModel window_;
   bool invalid_ = true;  // the first paint is due at once
 };
 

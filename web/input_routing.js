@@ -1,0 +1,56 @@
+// The browser's events, handed to the module as typed input (src/shells/web/page_input.h)
+// through the call queue: a click of the main button and a move at a point of the window,
+// Ctrl+O and Ctrl+U as the commands they stand for, a press of the action area or the link
+// from their buttons for screen readers, and dropped files with their bytes. Which of
+// them does anything is the window object's to decide.
+'use strict';
+
+function korvaneRouteInput({ canvas, words, queue, services }) {
+  // A point in the window's own pixels, however large the canvas shows.
+  function windowPoint(event) {
+    const r = canvas.getBoundingClientRect();
+    const layout = { width: canvas.offsetWidth, height: canvas.offsetHeight };
+    return {
+      x: Math.floor((event.clientX - r.left) * layout.width / r.width),
+      y: Math.floor((event.clientY - r.top) * layout.height / r.height),
+    };
+  }
+
+  canvas.addEventListener('mousedown', (event) => {
+    if (event.button !== 0) return;
+    queue.enqueue({ kind: 'click', ...windowPoint(event), shift: event.shiftKey, ctrl: event.ctrlKey });
+  });
+  canvas.addEventListener('mousemove', (event) => {
+    queue.enqueue({ kind: 'move', ...windowPoint(event) });
+  });
+  document.addEventListener('keydown', (event) => {
+    if (!event.ctrlKey || event.altKey || event.metaKey) return;
+    const key = event.key.toLowerCase();
+    if (key !== 'o' && key !== 'u') return;
+    event.preventDefault();  // the browser's own open-file and page-source keys
+    queue.enqueue({ kind: 'command', name: key === 'o' ? 'open-file' : 'start-update' });
+  });
+  words.action.addEventListener('click', () => queue.enqueue({ kind: 'press', name: 'action' }));
+  words.link.addEventListener('click', () => queue.enqueue({ kind: 'press', name: 'link' }));
+
+  // Dropped files are looked at only while the window object would take them (not while
+  // an update runs); whether they are taken is its to decide.
+  const takesFiles = () => { const view = services.current(); return view !== null && view.takesFiles; };
+  window.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = takesFiles() ? 'copy' : 'none';
+  });
+  window.addEventListener('drop', async (event) => {
+    event.preventDefault();
+    if (!takesFiles()) return;
+    // Taken from the event at once: the drop's data is gone once the handler returns.
+    const items = [...event.dataTransfer.items].filter((item) => item.kind === 'file')
+      .map((item) => ({ entry: item.webkitGetAsEntry && item.webkitGetAsEntry(), file: item.getAsFile() }));
+    const files = [];
+    for (const { entry, file } of items) {
+      if (entry && entry.isDirectory) files.push({ name: entry.name, folder: true });
+      else if (file) files.push(await korvaneFileForModule(file));
+    }
+    queue.enqueue({ kind: 'files', files });
+  });
+}
