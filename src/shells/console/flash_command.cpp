@@ -175,6 +175,10 @@ CLI::App* SetUpFlash(CLI::App& app, FlashArguments& args) {
 int RunFlash(const FlashArguments& args, ConsolePlatform& platform) {
   // What could only end at the question ends now, before the file is read or a charger
   // waited for.
+  if (const auto why = SourceProblem("flash", args.update)) {
+    std::fprintf(stderr, "%s\n", why->c_str());
+    return kExitUsage;
+  }
   if (const auto why = QuestionCannotBeAsked({args.yes, platform.IsTerminal(stdin)}, args.charger.json)) {
     std::fprintf(stderr, "%s\n", why->c_str());
     return kExitUsage;

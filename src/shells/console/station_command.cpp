@@ -109,6 +109,10 @@ CLI::App* SetUpStation(CLI::App& app, StationArguments& args) {
 
 int RunStation(const StationArguments& args, ConsolePlatform& platform) {
   // What could only end at the question ends now, before the file is read.
+  if (const auto why = SourceProblem("station", args.update)) {
+    std::fprintf(stderr, "%s\n", why->c_str());
+    return kExitUsage;
+  }
   if (const auto why = QuestionCannotBeAsked({args.yes, platform.IsTerminal(stdin)}, args.json)) {
     std::fprintf(stderr, "%s\n", why->c_str());
     return kExitUsage;

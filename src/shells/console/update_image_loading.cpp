@@ -107,6 +107,17 @@ void AddDigestOption(CLI::App& command, UpdateFileArguments& args) {
 
 }  // namespace
 
+std::optional<std::string> SourceProblem(const std::string& command, const UpdateFileArguments& args) {
+  const int sources = (args.file.empty() ? 0 : 1) + (args.latest ? 1 : 0) + (args.firmware.empty() ? 0 : 1) +
+                      (args.again ? 1 : 0);
+  if (sources == 1) return std::nullopt;
+  if (sources == 0) {
+    return command + " needs FILE, the update file (*.tp), or --latest, --firmware VERSION or --again: "
+                     "korvane-update " + command + " FILE";
+  }
+  return command + " takes one of FILE, --latest, --firmware and --again";
+}
+
 std::string UpdateSourceWords(const UpdateFileArguments& args) {
   std::string words = !args.file.empty()      ? ShellWord(args.file)
                       : args.latest           ? std::string("--latest")
@@ -139,15 +150,6 @@ void AddFirmwareSourceOptions(CLI::App& command, UpdateFileArguments& args) {
 std::optional<int> LoadUpdateImage(const UpdateFileArguments& args, ConsolePlatform& platform,
                                    UpdateFile& file, FlashTerms& terms, CommandLineHistory& records,
                                    std::FILE* human, EventSink* events) {
-  const int sources = (args.file.empty() ? 0 : 1) + (args.latest ? 1 : 0) + (args.firmware.empty() ? 0 : 1) +
-                      (args.again ? 1 : 0);
-  if (sources != 1) {
-    std::fprintf(stderr, "%s\n",
-                 sources == 0 ? "Name the update file (*.tp), or take one from the firmware catalogue "
-                                "with --latest or --firmware VERSION, or --again for the last failed update's"
-                              : "Choose one of FILE, --latest, --firmware and --again");
-    return kExitUsage;
-  }
   terms.allowOlder = args.allowOlder;
   std::filesystem::path path;
   if (!args.file.empty()) {

@@ -36,6 +36,10 @@ void AddUpdateFileOptions(CLI::App& command, UpdateFileArguments& args);
 // to install, from a file or from the catalogue.
 void AddFirmwareSourceOptions(CLI::App& command, UpdateFileArguments& args);
 
+// Why `command` cannot take its firmware from `args` (none named, or more than one of
+// FILE, --latest, --firmware and --again), in a usage error's words; nothing when it can.
+std::optional<std::string> SourceProblem(const std::string& command, const UpdateFileArguments& args);
+
 // FILE, --latest, --firmware VERSION or --again, with --catalog and --allow-older when
 // given, as typed in a shell: how the same firmware is asked for again.
 std::string UpdateSourceWords(const UpdateFileArguments& args);

@@ -3,7 +3,6 @@
 // and installed. The charger receives the catalogue's bytes and the history records the
 // file by the catalogue's digest, version and source.
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include "link/posix/linux_bridges.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
+#include "box_answerer.h"
 #include "served_firmware.h"
 #include "shells/qt/desktop_window.h"
 #include "shells/qt/firmware_list_dialog.h"
@@ -57,17 +57,9 @@ TEST(FirmwareListOnSimulator, TheFirmwareTakenFromTheListIsTheOneInstalledAndRec
   window.Start();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Widget()));
 
-  // "Install Update?" is confirmed; any other box is recorded for the test to report.
-  QStringList boxes;
-  QTimer boxWatch;
-  boxWatch.setInterval(20);
-  QObject::connect(&boxWatch, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible()) return;
-    boxes.push_back(box->text());
-    box->button(QMessageBox::Ok)->click();
-  });
-  boxWatch.start();
+  // "Install Update?" is confirmed; any other box is kept for the test to report.
+  BoxAnswerer boxes;
+  boxes.Start();
 
   QLabel* version = window.Widget().Controls().Label(kVersionText);
   ASSERT_TRUE(QTest::qWaitFor([&] { return version->text() == QStringLiteral("V 1.05-C"); }, 20000));
@@ -90,8 +82,8 @@ TEST(FirmwareListOnSimulator, TheFirmwareTakenFromTheListIsTheOneInstalledAndRec
 
   // The action area: SEND FIRMWARE DATA; the whole update runs inside the click.
   QTest::mouseClick(&window.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(440, 262));
-  boxWatch.stop();
-  EXPECT_EQ(boxes, QStringList{QStringLiteral("Install Update?")});
+  boxes.Stop();
+  EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Install Update?")});
   EXPECT_EQ(window.Widget().Controls().Label(kProgressText)->text(), QStringLiteral("Updated Successfully!"));
 
   const UpdateFile sent = UpdateFileFromBytes("example.tp", Bytes(example.begin(), example.end()));

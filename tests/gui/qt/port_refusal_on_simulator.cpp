@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "box_answerer.h"
 #include "diagnosis/explained_serial_device.h"
 #include "link/posix/linux_bridges.h"
 #include "link/posix/posix_clock.h"
@@ -46,23 +44,15 @@ TEST(PortRefusalOnSimulator, HolderIsNamedInOneBoxThenTheWindowGoesOn) {
   device.SetMessages(&window.Host());
   window.Host().urlOpener = [](const QUrl&) {};
 
-  QStringList boxes;
-  QTimer boxWatch;
-  boxWatch.setInterval(20);
-  QObject::connect(&boxWatch, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible()) return;
-    boxes.push_back(box->text());
-    box->button(QMessageBox::Ok)->click();
-  });
-  boxWatch.start();
+  BoxAnswerer boxes;
+  boxes.Start();
   window.Start();
   window.Host().SetTimer(kMonitorTimerId, 20);  // many refused ticks in little time
 
   QTest::qWait(1500);
-  ASSERT_EQ(boxes.size(), 1) << boxes.join(QStringLiteral(" / ")).toStdString();
+  ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QStringLiteral(" / ")).toStdString();
   const std::string pid = std::to_string(::getpid());
-  const std::string text = boxes[0].toStdString();
+  const std::string text = boxes.texts[0].toStdString();
   EXPECT_EQ(text.rfind(*path + " is held by another program: pid " + pid + " (", 0), 0u) << text;
   // The holder is named; no command to end it by number is given.
   EXPECT_NE(text.find("Close that program, then try again"), std::string::npos) << text;
@@ -72,8 +62,8 @@ TEST(PortRefusalOnSimulator, HolderIsNamedInOneBoxThenTheWindowGoesOn) {
   holderPort.Close(held);
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return window.Widget().Controls().Lamp(kUsbLamp) == LampPicture::Lit; }, 5000));
-  EXPECT_EQ(boxes.size(), 1);
-  boxWatch.stop();
+  EXPECT_EQ(boxes.texts.size(), 1);
+  boxes.Stop();
   window.Host().StopTimers();
 }
 

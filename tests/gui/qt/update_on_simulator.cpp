@@ -1,13 +1,10 @@
 // The whole road of an update through the real window: the Linux serial port, clock and
 // inventory on the simulator's pseudo-terminal, real Qt events, real message boxes. Only
 // the file dialog's answer is injected.
-#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "box_answerer.h"
 #include "link/posix/linux_bridges.h"
 #include "link/posix/posix_clock.h"
 #include "link/posix/posix_serial_device.h"
@@ -93,7 +91,7 @@ class UpdateOnSimulator : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window->Widget()));
   }
   void TearDown() override {
-    boxWatch.stop();
+    boxes.Stop();
     window.reset();
     QApplication::processEvents();
   }
@@ -101,23 +99,7 @@ class UpdateOnSimulator : public ::testing::Test {
   QLabel* Label(int id) { return window->Widget().Controls().Label(id); }
 
   // Confirms "Install Update?"; any other box is an error the test reports.
-  void WatchBoxes() {
-    boxWatch.setInterval(20);
-    QObject::connect(&boxWatch, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible()) return;
-      boxes.push_back(box->text());
-      if (declineNext) {
-        declineNext = false;
-        box->button(QMessageBox::Cancel)->click();
-      } else if (confirmWithEnter) {
-        QTest::keyClick(box, Qt::Key_Return);
-      } else {
-        box->button(QMessageBox::Ok)->click();
-      }
-    });
-    boxWatch.start();
-  }
+  void WatchBoxes() { boxes.Start(); }
 
   // Records the progress text each time it is painted while the update runs inside the
   // click: what the user actually saw.
@@ -171,7 +153,7 @@ class UpdateOnSimulator : public ::testing::Test {
     ClickAction();  // runs the whole update, the confirmation included
     StopWatchingProgress();
 
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Install Update?")});
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Install Update?")});
     for (const char* shown : {"Transferring...0%", "Transferring...16%", "100% Complete", "Checking...",
                               "Updated Successfully!"}) {
       EXPECT_TRUE(progress.contains(QString::fromUtf8(shown))) << shown << " in " << progress.join(QStringLiteral(", ")).toStdString();
@@ -205,11 +187,8 @@ class UpdateOnSimulator : public ::testing::Test {
   std::unique_ptr<PosixSerialDevice> device;
   PosixClock clock;
   std::unique_ptr<DesktopWindow> window;
-  QTimer boxWatch;
-  bool confirmWithEnter = false;
-  bool declineNext = false;
   PaintedTexts painted{*this};
-  QStringList boxes;
+  BoxAnswerer boxes;
   QStringList progress;
   std::vector<bool> heldWhile;  // for each text of `progress`: the sleep hold at its paint
   RecordingInhibitor stayAwake;
@@ -226,9 +205,9 @@ TEST_F(UpdateOnSimulator, EveryUpdateLeavesItsRecordInTheHistory) {
   window->KeepHistoryIn(history);
   UpdateThroughTheWindow();
   ClickAction();  // the file again
-  declineNext = true;
+  boxes.cancelNext = true;
   ClickAction();
-  ASSERT_EQ(boxes.size(), 2);
+  ASSERT_EQ(boxes.texts.size(), 2);
 
   const std::vector<std::string> lines = ReadHistoryLines(history.Path());
   ASSERT_EQ(lines.size(), 2u);
@@ -261,14 +240,14 @@ TEST_F(UpdateOnSimulator, FileFromTheCommandLineGoesToTheChargerWithTheKeys) {
   ASSERT_EQ(window->Dialog().uiMode, UiMode::SendData);
   EXPECT_TRUE(window->Widget().Controls().Control(kSendLabel)->isVisible());
 
-  confirmWithEnter = true;
+  boxes.answer = BoxAnswerer::Answer::Enter;
   window->Widget().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window->Widget()));
   WatchProgress();
   QTest::keyClick(&window->Widget(), Qt::Key_U, Qt::ControlModifier);
   StopWatchingProgress();
 
-  EXPECT_EQ(boxes, QStringList{QStringLiteral("Install Update?")});
+  EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Install Update?")});
   EXPECT_EQ(dialogs, 0);
   EXPECT_EQ(window->Dialog().lastUpdateOutcome, UpdateOutcome::Succeeded);
   EXPECT_EQ(Label(kProgressText)->text(), QStringLiteral("Updated Successfully!"));

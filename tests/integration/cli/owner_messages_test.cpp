@@ -82,7 +82,7 @@ TEST_P(WithoutChargerTest, SaysWhatItWaitsForOrWhatItRefuses) {
 }
 
 constexpr const char* kTheCommands =
-    "korvane-update needs a command: list, info, flash, station, inspect, history or doctor.";
+    "korvane-update needs a command: list, info, flash, station, inspect, history, doctor, catalog or check.";
 constexpr const char* kNoTerminal =
     "There is no terminal to ask \"Install Update?\" on (stdin is not one): pass --yes to confirm the "
     "update";
@@ -125,23 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
         AloneCase{"NoCommand", {}, 2, {kTheCommands, "Run `korvane-update --help` for what each command does."}},
         AloneCase{"UnknownCommand", {"flsh", "x"}, 2,
                   {"Unknown command: flsh. Did you mean flash? The commands are list, info, flash, station, "
-                   "inspect, history and doctor."}},
+                   "inspect, history, doctor, catalog and check."}},
         AloneCase{"OptionBeforeTheCommand", {"--wiat", "3"}, 2,
                   {"--wiat is not an option of korvane-update itself. Did you mean --wait? It is an option "
-                   "of info and flash, given after the command: korvane-update info --wait ...",
+                   "of info, flash and check, given after the command: korvane-update info --wait ...",
                    kTheCommands}},
         AloneCase{"MistypedOption", {"info", "--wiat", "3"}, 2,
                   {"info: unknown option --wiat. Did you mean --wait? The options of info: --port, --wait "
                    "and --json.",
                    "Run `korvane-update info --help` for what its options take."}},
         AloneCase{"AnotherCommandsOption", {"list", "--wait", "3"}, 2,
-                  {"list: unknown option --wait. It is an option of info and flash, not of list. The "
+                  {"list: unknown option --wait. It is an option of info, flash and check, not of list. The "
                    "options of list: --json."}},
         AloneCase{"OneWordTooMany", {"inspect", "@dir/good.tp", "@dir/zz.tp"}, 2,
                   {"inspect: \"@dir/zz.tp\" is one word too many. The options of inspect: FILE, --sha256, "
                    "--hex and --json."}},
         AloneCase{"NoFile", {"flash"}, 2,
-                  {"flash needs FILE, the update file (*.tp): korvane-update flash FILE"}},
+                  {"flash needs FILE, the update file (*.tp), or --latest, --firmware VERSION or --again: "
+                   "korvane-update flash FILE"}},
         AloneCase{"NoValue", {"info", "--port"}, 2,
                   {"info: --port needs a value: open this serial port (a device such as /dev/ttyUSB0, or "
                    "COM5 on Windows) instead of looking for the charger's USB bridge."}},
