@@ -4,6 +4,7 @@
 #include "session/charger_session.h"
 #include "shells/console/catalog_command.h"
 #include "shells/console/exit_codes.h"
+#include "shells/console/next_step.h"
 
 namespace korvane {
 
@@ -50,7 +51,11 @@ int RunCheck(const CheckArguments& args, ConsolePlatform& platform) {
       lines.Out("Newer firmware: " + newest->version.Text() + ", released " + UtcDateText(newest->released) +
                 "; the charger has " + charger.Text() + ".");
       if (!newest->notes.english.empty()) lines.Out("  " + newest->notes.english);
-      lines.Out("Install it with: korvane-update flash --latest");
+      // The same catalogue, the same charger: the command that installs what was told.
+      std::string install = "korvane-update flash --latest";
+      if (!args.catalog.catalog.empty()) install += " --catalog " + ShellWord(args.catalog.catalog);
+      if (!args.charger.port.empty()) install += " --port " + ShellWord(args.charger.port);
+      lines.Out("Install it with: " + install);
     } else if (newest == nullptr) {
       lines.Out("The catalogue lists no firmware; the charger has " + charger.Text() + ".");
     } else {

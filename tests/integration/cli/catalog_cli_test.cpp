@@ -79,6 +79,10 @@ TEST_F(CatalogCliTest, CheckComparesTheChargersVersionWithTheNewest) {
     const UpdaterResult r = Run({"check", "--catalog", Catalog(), "--wait", "10"});
     EXPECT_EQ(r.exitCode, c.exitCode) << r;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r;
+    // Newer firmware comes with the command that installs it from this same catalogue.
+    const bool toldHow = r.out.find("Install it with: korvane-update flash --latest --catalog " + Catalog()) !=
+                         std::string::npos;
+    EXPECT_EQ(toldHow, c.exitCode == 5) << r;
   }
 }
 

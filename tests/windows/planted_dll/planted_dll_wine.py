@@ -4,8 +4,8 @@
 Owners run the programs from the folder they downloaded them to, where any web page or
 other program may have left a file. Here each program is copied into a folder of its
 own, beside DLLs built now under the names of the system DLLs it might take from there
-(bcrypt and oleacc, which it uses; the common controls; and any other import that is no
-known DLL). Wine is told to prefer a DLL found along the search path over its own, as
+(bcrypt, winhttp and oleacc, which it uses; the common controls; and any other import
+that is no known DLL). Wine is told to prefer a DLL found along the search path over its own, as
 Windows does for every DLL that is not a known DLL. Each planted DLL marks its loading
 with a file beside it; no such file may appear, while the command line still answers
 --version and computes a file's SHA-256 and the window still opens and describes its
@@ -34,7 +34,7 @@ import known_dlls  # noqa: E402
 import wine_port  # noqa: E402
 
 # The DLLs the programs use that Windows does not keep among its known DLLs.
-PLANTED = ('bcrypt', 'oleacc', 'comctl32')
+PLANTED = ('bcrypt', 'oleacc', 'comctl32', 'winhttp')
 # What an installer loads by name as it shows its pages and writes the Start menu. Not
 # uxtheme or version: Wine's own user32 loads those along the classic search path, from
 # the program's folder first, whatever the program asked for (Windows takes them from the
@@ -128,15 +128,18 @@ class PlantedDlls(unittest.TestCase):
             digest = hashlib.sha256(f.read()).hexdigest()
         shutil.copy(ARGS.update_file, self.folders[ARGS.cli])
         update_file = os.path.join(self.folders[ARGS.cli], os.path.basename(ARGS.update_file))
+        # (arguments, exit code, what stdout holds): the catalogue's download goes through
+        # winhttp (to a closed port here: refused, exit 4, but the DLL was loaded).
         cases = [
-            (['--version'], 'korvane-update '),
-            (['inspect', windows_path(update_file)], 'SHA-256 ' + digest),
+            (['--version'], 0, 'korvane-update '),
+            (['inspect', windows_path(update_file)], 0, 'SHA-256 ' + digest),
+            (['catalog', '--catalog', 'http://127.0.0.1:9/'], 4, ''),
         ]
-        for args, expected in cases:
+        for args, code, expected in cases:
             with self.subTest(args=args):
                 result = self.run_program(ARGS.cli, *args)
                 self.assert_nothing_planted_ran(ARGS.cli, ' '.join(args))
-                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.returncode, code, result.stderr)
                 self.assertIn(expected, result.stdout)
 
     def test_window_runs_none_and_still_works(self):
