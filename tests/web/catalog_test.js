@@ -24,7 +24,7 @@ const simulator = path.resolve(process.env.KORVANE_SIM || 'build/linux/bin/korva
 const privateKey = path.resolve(process.env.KORVANE_CATALOG_KEY || 'build/web-test/catalog-test-key/private.pem');
 const updateFile = path.resolve(__dirname, '../../examples/example.tp');
 const kSelectLabel = 'SELECT FIRMWARE FILE', kSendLabel = 'SEND FIRMWARE DATA';
-const kActionPoint = { x: 16 + 441, y: 16 + 261 };  // the page's margin, then the action area
+const kActionPoint = { x: 441, y: 261 };  // inside the action area
 
 const firmware = fs.readFileSync(updateFile);
 // Another file of the same size.
@@ -128,7 +128,7 @@ async function assertClean() {
   errors.splice(0);
 }
 
-test('no catalogue published: the list says so', async () => {
+test('no catalogue published: the list says so', { timeout: 60000 }, async () => {
   published = {};
   await openList();
   assert.match(await message(), /^No firmware catalogue is published beside this page/);
@@ -138,7 +138,7 @@ test('no catalogue published: the list says so', async () => {
   await assertClean();
 });
 
-test('a catalogue whose signature does not hold is refused and nothing listed', async () => {
+test('a catalogue whose signature does not hold is refused and nothing listed', { timeout: 60000 }, async () => {
   published = { 'CATALOG.json': tampered, 'CATALOG.json.sig': signature, ...files };
   await openList();
   assert.equal(await message(), "The firmware catalogue cannot be used: the catalogue's signature does not match: " +
@@ -148,7 +148,7 @@ test('a catalogue whose signature does not hold is refused and nothing listed', 
   await assertClean();
 });
 
-test('the signed list, newest first: a file that differs is refused, the chosen one installed', async () => {
+test('the signed list, newest first: a file that differs is refused, the chosen one installed', { timeout: 180000 }, async () => {
   published = { 'CATALOG.json': catalog, 'CATALOG.json.sig': signature, ...files };
   await openList();
   assert.equal(await dialog().locator('.origin').textContent(),
@@ -175,7 +175,8 @@ test('the signed list, newest first: a file that differs is refused, the chosen 
   await page.evaluate((label) => window.korvaneSeen.when('action', label), kSendLabel);
   assert.equal(fs.existsSync(record), false);
 
-  await page.mouse.click(kActionPoint.x, kActionPoint.y);
+  const canvas = await page.locator('#window').boundingBox();
+  await page.mouse.click(canvas.x + kActionPoint.x, canvas.y + kActionPoint.y);
   const box = page.locator('#box');
   await box.waitFor({ state: 'visible' });
   assert.equal(await box.locator('.text').textContent(), 'Install Update?');
