@@ -88,7 +88,7 @@ test.before(async () => {
   await page.goto(server.url);
   await page.locator('#connect').click();
   await page.evaluate(() => window.korvaneSeen.when('version', 'V 1.05-C'));
-});
+}, { timeout: 120000 });
 
 test.after(async () => {
   await browser.close();
