@@ -1,8 +1,9 @@
 // The firmware catalogue's side of the page: files fetched from the page's own site
 // (firmware/ beside it), always from the network, within a byte limit; and the firmware
 // dialog, which shows the rows the module made (newest first, the charger's version and
-// older ones marked) and hands back the row taken with "Use this firmware". What is
-// fetched is checked in the module (src/shells/web/site_catalog.cpp) before it is used.
+// older ones marked) and hands back the row taken with "Use this firmware"; the copies
+// kept for use offline. What is fetched or kept is checked in the module
+// (src/shells/web/site_catalog.cpp) before it is used, and kept only once it passed.
 'use strict';
 
 // { status: 'ok' | 'not-found' | 'server' | 'network' | 'too-large', code, bytes }
@@ -40,6 +41,32 @@ async function korvaneFetchSiteFile(path, limit) {
     at += part.length;
   }
   return { status: 'ok', code: response.status, bytes };
+}
+
+// The last catalogue, signature and files the module checked and took, kept for use
+// offline in a cache of their own (not the page's version's), under their addresses. The
+// module checks them again whenever it reads them.
+const kKorvaneFirmwareCache = 'korvane-firmware';
+
+async function korvaneKeptSiteFile(path, limit) {
+  try {
+    const cache = await caches.open(kKorvaneFirmwareCache);
+    const kept = await cache.match(new URL(path, document.baseURI).href);
+    if (!kept) return { status: 'not-found', code: 0 };
+    const bytes = new Uint8Array(await kept.arrayBuffer());
+    return bytes.length > limit ? { status: 'too-large', code: 0 } : { status: 'ok', code: 0, bytes };
+  } catch (e) {
+    return { status: 'not-found', code: 0 };
+  }
+}
+
+async function korvaneKeepSiteFile(path, bytes) {
+  try {
+    const cache = await caches.open(kKorvaneFirmwareCache);
+    await cache.put(new URL(path, document.baseURI).href, new Response(bytes));
+  } catch (e) {
+    // Not kept: the page works on, online only.
+  }
 }
 
 function korvaneFirmwareDialog(dialog) {

@@ -24,7 +24,8 @@ async function korvaneFileForModule(file) {
 const kKorvaneTitleHiddenEveryMs = 1000;
 const kKorvaneTitleShownEveryMs = 5000;
 
-function korvaneHostServices({ canvas, drawing, words, queue, box, timers, firmwareButton, firmware, fetchSiteFile }) {
+function korvaneHostServices({ canvas, drawing, words, queue, box, timers, firmwareButton, firmware, fetchSiteFile,
+                               keptSiteFile, keepSiteFile }) {
   let view = null;
   let wakeLock = null;
   const title = { wanted: '', shown: document.title, setAt: -Infinity, pending: null };
@@ -112,6 +113,8 @@ function korvaneHostServices({ canvas, drawing, words, queue, box, timers, firmw
     chooseFile,
     firmware,
     fetchSiteFile,
+    keptSiteFile,
+    keepSiteFile,
     startTimer: (id, periodMs) => queue.startTimer(id, periodMs),
     stopTimer: (id) => queue.stopTimer(id),
     paintWanted: () => queue.paintWanted(),

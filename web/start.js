@@ -46,6 +46,7 @@
     const services = korvaneHostServices({
       canvas, drawing, words, queue, timers, box: document.getElementById('box'), firmwareButton,
       firmware: korvaneFirmwareDialog(document.getElementById('firmware')), fetchSiteFile: korvaneFetchSiteFile,
+      keptSiteFile: korvaneKeptSiteFile, keepSiteFile: korvaneKeepSiteFile,
     });
     korvaneRouteInput({ canvas, words, queue, services, firmwareButton });
     const module = await createKorvane({

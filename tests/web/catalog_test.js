@@ -35,14 +35,13 @@ const entry = (version, file, bytes, listedDigest = sha256(bytes)) => ({
   notes: { en: `Notes of ${version}.`, zh: `${version} 说明。` },
 });
 // Listed oldest first: the page shows them newest first.
-const catalog = Buffer.from(JSON.stringify({
-  format: 1, published: '2026-12-17T23:55:14Z',
-  firmware: [
-    entry('1.04', 'kv-1.04.tp', other, sha256(firmware)),  // the file served is not the one listed
-    entry('1.05-C', 'kv-1.05-C.tp', other),
-    entry('1.06-C', 'kv-1.06-C.tp', firmware),
-  ],
-}));
+const catalogOf = (published, firmwareList) => Buffer.from(JSON.stringify({ format: 1, published, firmware: firmwareList }));
+const catalog = catalogOf('2026-12-17T23:55:14Z', [
+  entry('1.04', 'kv-1.04.tp', other, sha256(firmware)),  // the file served is not the one listed
+  entry('1.05-C', 'kv-1.05-C.tp', other),
+  entry('1.06-C', 'kv-1.06-C.tp', firmware),
+]);
+const older = catalogOf('2026-12-01T08:00:00Z', [entry('1.05-C', 'kv-1.05-C.tp', other)]);
 
 function sign(bytes) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-sign-'));
@@ -55,6 +54,7 @@ function sign(bytes) {
   }
 }
 const signature = sign(catalog);
+const olderSignature = sign(older);
 const tampered = Buffer.from(catalog.toString('utf8').replace('2026-12-15', '2026-12-16'));
 
 // What firmware/ holds now: name -> bytes; anything else there is a 404.
@@ -120,10 +120,10 @@ const rows = () => dialog().locator('tbody tr').evaluateAll((trs) => trs.map((tr
   notes: tr.cells[3].textContent,
 })));
 
-// Chromium reports every 404 answer on the console; nothing else may be there, and
-// nothing the page's security policy had to block.
+// Chromium reports every 404 answer and every fetch without a network on the console;
+// nothing else may be there, and nothing the page's security policy had to block.
 async function assertClean() {
-  assert.deepEqual(errors.filter((e) => !/status of 404/.test(e)), []);
+  assert.deepEqual(errors.filter((e) => !/status of 404|ERR_INTERNET_DISCONNECTED/.test(e)), []);
   assert.deepEqual(await page.evaluate(() => window.korvaneSeen.violations()), []);
   errors.splice(0);
 }
@@ -183,5 +183,38 @@ test('the signed list, newest first: a file that differs is refused, the chosen 
   await box.locator('.ok').click();
   await page.evaluate(() => window.korvaneSeen.when('progress', 'Updated Successfully!'));
   assert.deepEqual(fs.readFileSync(record), imageOf(updateFile));
+  await assertClean();
+});
+
+test('offline, the list and the file checked and kept before are taken, checked again', { timeout: 60000 }, async () => {
+  await context.setOffline(true);
+  try {
+    await openList();
+    assert.match(await dialog().locator('.origin').textContent(),
+                 new RegExp(`^The copy of ${server.url}firmware/CATALOG\\.json this browser kept, published 2026-12-17T23:55:14Z\\. ` +
+                            'The firmware catalogue cannot be used: firmware/CATALOG\\.json could not be fetched: no network'));
+    assert.deepEqual((await rows()).map((row) => row.version), ['V 1.06-C', 'V 1.05-C', 'V 1.04']);
+    // 1.05-C was never taken, so nothing of it is kept.
+    await dialog().getByLabel('V 1.05-C').check();
+    await dialog().locator('.use').click();
+    await page.waitForFunction(() => /cannot be had/.test(document.querySelector('#firmware .message').textContent),
+                               null, { timeout: 10000 });
+    await dialog().getByLabel('V 1.06-C').check();
+    await dialog().locator('.use').click();
+    await dialog().waitFor({ state: 'hidden' });
+    await page.evaluate((label) => window.korvaneSeen.when('action', label), kSendLabel);
+  } finally {
+    await context.setOffline(false);
+  }
+  await assertClean();
+});
+
+test('a catalogue published before the one taken already is refused', { timeout: 60000 }, async () => {
+  published = { 'CATALOG.json': older, 'CATALOG.json.sig': olderSignature, ...files };
+  await openList();
+  assert.equal(await message(), 'The firmware catalogue cannot be used: it was published 2026-12-01T08:00:00Z, ' +
+               'before the one this browser took already (2026-12-17T23:55:14Z).');
+  assert.deepEqual(await rows(), []);
+  await closeList();
   await assertClean();
 });

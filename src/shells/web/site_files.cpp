@@ -7,8 +7,9 @@ namespace {
 
 // The outcome's status as a number (0 ok, 1 not found, 2 another answer, 3 no answer, 4
 // too large), the bytes waiting in Module.korvaneFetched until copied out.
-EM_ASYNC_JS(int, PageFetchSiteFile, (const char* path, double limit), {
-  const got = await Module.korvanePage.fetchSiteFile(UTF8ToString(path), limit);
+EM_ASYNC_JS(int, PageFetchSiteFile, (const char* path, double limit, int kept), {
+  const got = kept !== 0 ? await Module.korvanePage.keptSiteFile(UTF8ToString(path), limit)
+                         : await Module.korvanePage.fetchSiteFile(UTF8ToString(path), limit);
   Module.korvaneFetched = got;
   return { ok: 0, 'not-found': 1, server: 2, network: 3, 'too-large': 4 }[got.status];
 });
@@ -25,11 +26,13 @@ EM_JS(void, SiteAddressText, (const char* path, char* destination, int size), {
   stringToUTF8(new URL(UTF8ToString(path), document.baseURI).href, destination, size);
 });
 
-}  // namespace
+EM_ASYNC_JS(void, PageKeepSiteFile, (const char* path, const unsigned char* bytes, int size), {
+  await Module.korvanePage.keepSiteFile(UTF8ToString(path), HEAPU8.slice(bytes, bytes + size));
+});
 
-SiteFetch FetchFromSite(const std::string& path, std::size_t limit) {
+SiteFetch Fetch(const std::string& path, std::size_t limit, bool kept) {
   SiteFetch fetched;
-  switch (PageFetchSiteFile(path.c_str(), static_cast<double>(limit))) {
+  switch (PageFetchSiteFile(path.c_str(), static_cast<double>(limit), kept ? 1 : 0)) {
     case 0: fetched.status = SiteFetchStatus::Ok; break;
     case 1: fetched.status = SiteFetchStatus::NotFound; break;
     case 2: fetched.status = SiteFetchStatus::ServerError; break;
@@ -40,6 +43,16 @@ SiteFetch FetchFromSite(const std::string& path, std::size_t limit) {
   if (fetched.status == SiteFetchStatus::Ok) fetched.bytes.resize(static_cast<std::size_t>(FetchedSize()));
   FetchedBytes(fetched.bytes.data());
   return fetched;
+}
+
+}  // namespace
+
+SiteFetch FetchFromSite(const std::string& path, std::size_t limit) { return Fetch(path, limit, false); }
+
+SiteFetch KeptCopy(const std::string& path, std::size_t limit) { return Fetch(path, limit, true); }
+
+void KeepForOffline(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  PageKeepSiteFile(path.c_str(), bytes.data(), static_cast<int>(bytes.size()));
 }
 
 std::string SiteAddress(const std::string& path) {

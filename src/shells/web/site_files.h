@@ -1,5 +1,5 @@
 // The page's services for the firmware catalogue (web/firmware_dialog.js): fetching a file
-// from the page's own site, and the firmware dialog, an HTML dialog beside the window's
+// from the page's own site or the copy kept of it for use offline, an HTML dialog beside the window's
 // canvas. The awaited ones suspend the module (Asyncify) until the page has an answer.
 #pragma once
 
@@ -27,6 +27,10 @@ struct SiteFetch {
 // `path` relative to the page ("firmware/CATALOG.json"), always from the network, never a
 // copy the browser kept; at most `limit` bytes.
 SiteFetch FetchFromSite(const std::string& path, std::size_t limit);
+// The copy of `path` this browser keeps for use offline (KeepForOffline), Ok or NotFound.
+SiteFetch KeptCopy(const std::string& path, std::size_t limit);
+// Keeps `bytes` as the offline copy of `path`: only what has passed its checks.
+void KeepForOffline(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // The address `path` has, as the history names where firmware came from.
 std::string SiteAddress(const std::string& path);
 
