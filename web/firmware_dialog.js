@@ -6,12 +6,16 @@
 // (src/shells/web/site_catalog.cpp) before it is used, and kept only once it passed.
 'use strict';
 
+// A fetch still under way after this long counts as no answer, as the desktop's do.
+const kKorvaneSiteFetchLimitMs = 60000;
+
 // { status: 'ok' | 'not-found' | 'server' | 'network' | 'too-large', code, bytes }
 async function korvaneFetchSiteFile(path, limit) {
   let response;
   try {
     // Never the browser's kept copy: a stale catalogue must not pass for the published one.
-    response = await fetch(path, { cache: 'no-store', credentials: 'same-origin' });
+    response = await fetch(path, { cache: 'no-store', credentials: 'same-origin',
+                                   signal: AbortSignal.timeout(kKorvaneSiteFetchLimitMs) });
   } catch (e) {
     return { status: 'network', code: 0 };
   }
@@ -153,6 +157,7 @@ function korvaneFirmwareDialog(dialog) {
         use.disabled = rowCount === 0;
       });
     },
+    shown: () => dialog.open,
     close() {
       finish(-1);
       if (dialog.open) dialog.close();

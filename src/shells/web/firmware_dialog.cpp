@@ -34,6 +34,7 @@ EM_JS(void, PageFirmwareMessage, (const char* message, int problem), {
 });
 // The row's index, or -1 when the dialog was closed.
 EM_ASYNC_JS(int, PageFirmwareChoice, (), { return await Module.korvanePage.firmware.choice(); });
+EM_JS(int, PageFirmwareDialogShown, (), { return Module.korvanePage.firmware.shown() ? 1 : 0; });
 EM_JS(void, PageCloseFirmwareDialog, (), { Module.korvanePage.firmware.close(); });
 
 std::string Text(std::string_view text) { return std::string(text); }
@@ -65,6 +66,8 @@ std::optional<std::size_t> AwaitFirmwareChoice() {
   if (row < 0) return std::nullopt;
   return static_cast<std::size_t>(row);
 }
+
+bool FirmwareDialogShown() { return PageFirmwareDialogShown() != 0; }
 
 void CloseFirmwareDialog() { PageCloseFirmwareDialog(); }
 

@@ -19,6 +19,8 @@ void ShowFirmwareRows(const std::vector<FirmwareRow>& rows, const std::string& o
 void ShowFirmwareMessage(const std::string& message, bool problem);
 // The row the person took with "Use this firmware"; nothing when the dialog was closed.
 std::optional<std::size_t> AwaitFirmwareChoice();
+// False once the person closed it (a download that ends later is not taken).
+bool FirmwareDialogShown();
 void CloseFirmwareDialog();
 
 }  // namespace korvane::page

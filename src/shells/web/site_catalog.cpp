@@ -150,7 +150,7 @@ std::optional<CatalogFirmware> ChooseSiteFirmware(const std::optional<FirmwareVe
     page::ShowFirmwareRows(FirmwareRows(entries, charger, std::nullopt, address), site.origin);
     if (entries.empty()) page::ShowFirmwareMessage(std::string(kNoFirmwareListed), false);
   } else {
-    page::ShowFirmwareRows({}, site.problem);
+    page::ShowFirmwareRows({}, "Looked for at " + address + ".");
     page::ShowFirmwareMessage(site.problem, true);
   }
   while (const std::optional<std::size_t> row = page::AwaitFirmwareChoice()) {
@@ -162,6 +162,8 @@ std::optional<CatalogFirmware> ChooseSiteFirmware(const std::optional<FirmwareVe
       page::ShowFirmwareMessage(*why, true);
       continue;
     }
+    // Closed while the file was on its way: nothing is taken.
+    if (!page::FirmwareDialogShown()) break;
     page::CloseFirmwareDialog();
     return CatalogFirmware{UpdateFileFromBytes(entry.file, std::move(std::get<0>(checked))),
                            {CatalogVersionText(entry.version), address}};
