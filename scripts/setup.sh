@@ -21,7 +21,8 @@ windows=(mingw-w64 nsis fonts-wine g++-mingw-w64-i686-posix g++-mingw-w64-x86-64
          xvfb xauth imagemagick xdotool fonts-noto-cjk zip strip-nondeterminism osslsigncode)
 
 # The web page: emscripten builds it, chromium runs its tests (driven by playwright-core
-# from the npm registry, hence npm), ImageMagick turns the art into PNG.
+# from the npm registry, hence npm), ImageMagick turns the art into PNG. Its catalogue
+# reader takes nlohmann-json's headers and its keys are read with openssl (both in core).
 web=(emscripten chromium nodejs imagemagick python3 zip strip-nondeterminism)
 
 case "$want" in

@@ -126,9 +126,17 @@ web=$packages/korvane-web-$version.zip
 (cd "$packages" && sha256sum -c "$(basename "$web").sha256") || fail "the web checksum does not match"
 unzip -Z1 "$web" >"$scratch/web-contents"
 for f in index.html korvane.js korvane.wasm start.js serial_link.js service_worker.js \
-         manifest.webmanifest art/background.png art/icon-512.png README.txt; do
+         manifest.webmanifest art/background.png art/icon-512.png README.txt firmware/README.txt \
+         firmware_dialog.js; do
   grep -qxF "$f" "$scratch/web-contents" || fail "the web archive lacks $f"
 done
+# The firmware folder is the maker's to fill: no catalogue comes with the page, and the
+# released page trusts the maker's keys alone, never the tests' key.
+grep -q '^firmware/CATALOG' "$scratch/web-contents" && fail "the web archive holds a catalogue"
+keys=build/web/src/catalog/generated/catalog/built_in_keys.h
+[ -f "$keys" ] || fail "the web page's key list $keys is missing"
+grep -qF '"test key"' "$keys" &&
+  fail "the released web page trusts the tests' catalogue key"
 # The read-me tells a host the policy to send, as the page carries it.
 unzip -p "$web" README.txt >"$scratch/web-readme"
 grep -qF "Content-Security-Policy: $(cat web/content-security-policy.txt)" "$scratch/web-readme" ||

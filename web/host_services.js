@@ -2,7 +2,8 @@
 // window's layout and typed view, drawn on the canvas and written for screen readers, the
 // title and the pointer; boxes as modal page dialogs; the file dialog as a file input;
 // the window's timer, its wish to be painted and its waiting input, through the call
-// queue; the support page; staying awake during a transfer.
+// queue; the support page; staying awake during a transfer; the firmware dialog and the
+// site's files (firmware_dialog.js).
 'use strict';
 
 // Far above any update file the charger's image store can take; a larger file is not
@@ -23,7 +24,8 @@ async function korvaneFileForModule(file) {
 const kKorvaneTitleHiddenEveryMs = 1000;
 const kKorvaneTitleShownEveryMs = 5000;
 
-function korvaneHostServices({ canvas, drawing, words, queue, box, timers }) {
+function korvaneHostServices({ canvas, drawing, words, queue, box, timers, firmwareButton, firmware, fetchSiteFile,
+                               keptSiteFile, keepSiteFile }) {
   let view = null;
   let wakeLock = null;
   const title = { wanted: '', shown: document.title, setAt: -Infinity, pending: null };
@@ -102,11 +104,17 @@ function korvaneHostServices({ canvas, drawing, words, queue, box, timers }) {
       drawing.show(next);
       if (document.hidden) words.show(next);
       if (next.title !== '') showTitle(next.title);
+      // The firmware list offers a file to send: only while the window takes one.
+      firmwareButton.disabled = !next.takesFiles;
       if (next.cursor !== cursor) canvas.style.cursor = next.cursor === 'hand' ? 'pointer' : 'default';
       cursor = next.cursor;
     },
     box: showBox,
     chooseFile,
+    firmware,
+    fetchSiteFile,
+    keptSiteFile,
+    keepSiteFile,
     startTimer: (id, periodMs) => queue.startTimer(id, periodMs),
     stopTimer: (id) => queue.stopTimer(id),
     paintWanted: () => queue.paintWanted(),

@@ -5,7 +5,7 @@
 // them does anything is the window object's to decide.
 'use strict';
 
-function korvaneRouteInput({ canvas, words, queue, services }) {
+function korvaneRouteInput({ canvas, words, queue, services, firmwareButton }) {
   // A point in the window's own pixels, however large the canvas shows.
   function windowPoint(event) {
     const r = canvas.getBoundingClientRect();
@@ -32,6 +32,7 @@ function korvaneRouteInput({ canvas, words, queue, services }) {
   });
   words.action.addEventListener('click', () => queue.enqueue({ kind: 'press', name: 'action' }));
   words.link.addEventListener('click', () => queue.enqueue({ kind: 'press', name: 'link' }));
+  firmwareButton.addEventListener('click', () => queue.enqueue({ kind: 'press', name: 'firmware' }));
 
   // Dropped files are looked at only while the window object would take them (not while
   // an update runs); whether they are taken is its to decide.

@@ -42,8 +42,13 @@
       { element: words.action, area: (layout) => layout.selectLabel },
       { element: words.link, area: (layout) => layout.link },
     ], (view) => words.show(view));
-    const services = korvaneHostServices({ canvas, drawing, words, queue, timers, box: document.getElementById('box') });
-    korvaneRouteInput({ canvas, words, queue, services });
+    const firmwareButton = document.getElementById('firmware-updates');
+    const services = korvaneHostServices({
+      canvas, drawing, words, queue, timers, box: document.getElementById('box'), firmwareButton,
+      firmware: korvaneFirmwareDialog(document.getElementById('firmware')), fetchSiteFile: korvaneFetchSiteFile,
+      keptSiteFile: korvaneKeptSiteFile, keepSiteFile: korvaneKeepSiteFile,
+    });
+    korvaneRouteInput({ canvas, words, queue, services, firmwareButton });
     const module = await createKorvane({
       locateFile: (name) => name,
       korvaneSerial: link,
@@ -52,5 +57,6 @@
     });
     queue.attach(module);
     await queue.call('korvane_start');
+    firmwareButton.hidden = false;
   });
 })();

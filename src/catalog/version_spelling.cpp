@@ -3,8 +3,6 @@
 namespace korvane {
 namespace {
 
-constexpr std::uint8_t kLetterCount = 26;
-
 // A decimal number of 1 to 3 digits, at most 255, at the front of `text`.
 std::optional<std::uint8_t> TakeByte(std::string_view& text) {
   unsigned value = 0;

@@ -88,7 +88,12 @@ async function assertClean(page, errors) {
   assert.deepEqual(await page.evaluate(() => window.korvaneSeen.violations()), []);
 }
 
-const clickAction = (page) => page.mouse.click(kCanvasAt.x + kActionPoint.x, kCanvasAt.y + kActionPoint.y);
+// At the window's point wherever the canvas is now: the page may have scrolled to show the
+// buttons below the window (a short viewport).
+const clickAction = async (page) => {
+  const canvas = await page.locator('#window').boundingBox();
+  await page.mouse.click(canvas.x + kActionPoint.x, canvas.y + kActionPoint.y);
+};
 
 // Picks the update file through the page's file input, as a click on the action area
 // opens it.

@@ -40,16 +40,19 @@ const kPolicy = fs.readFileSync(path.join(__dirname, '../../web/content-security
 
 // Serves the built page on 127.0.0.1, a secure context where the browser offers Web Serial.
 // `serve(name, body)` may change what a file is served as: a Buffer to send, or a number
-// to answer with that status instead (tests of the page's versions).
-function serveSite(root, { serve = (name, body) => body } = {}) {
+// to answer with that status instead (tests of the page's versions); `extra(name)` serves
+// files the build has not (a Buffer, a status, or undefined for none).
+function serveSite(root, { serve = (name, body) => body, extra = () => undefined } = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\//, '') || 'index.html';
     const file = path.join(root, name);
-    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    const added = extra(name);
+    if (added === undefined &&
+        (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory())) {
       response.writeHead(404).end();
       return;
     }
-    const body = serve(name, fs.readFileSync(file));
+    const body = added !== undefined ? added : serve(name, fs.readFileSync(file));
     if (typeof body === 'number') {
       response.writeHead(body).end();
       return;

@@ -29,6 +29,8 @@ void RouteInput(const PageInput& input, CKorvaneChargerDlg& dlg, WindowModel& wi
       // As the desktop windows press them for a screen reader: the action area does what
       // a click on it does now; the link is a plain click in the middle of its area.
       if (input.name == "action") dlg.ActivateAction();
+      // The button beside the window stands for the desktop's "Firmware updates..." item.
+      if (input.name == "firmware") dlg.OnSysCommand(kFirmwareListCommand);
       if (input.name == "link") {
         const Rect& area = dlg.linkArea;
         dlg.OnLButtonDown(kMkLButton, (area.left + area.right) / 2, (area.top + area.bottom) / 2);

@@ -28,7 +28,8 @@ struct PageInput {
     Click,    // the main button pressed at x, y, with shift and ctrl as held
     Move,     // the pointer moved to x, y
     Command,  // name "open-file" (Ctrl+O) or "start-update" (Ctrl+U)
-    Press,    // name "action" (the action area) or "link" (the support link)
+    Press,    // name "action" (the action area), "link" (the support link) or "firmware"
+              // (the button that lists the site's firmware catalogue)
     Files,    // files dropped on the page
   };
   Kind kind = Kind::Move;

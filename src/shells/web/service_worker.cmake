@@ -14,10 +14,10 @@ set(KORVANE_CACHE_NAME "korvane-web-${VERSION}-${short}")
 set(KORVANE_CACHED_FILES "${quoted}")
 configure_file(${TEMPLATE} ${OUTPUT} @ONLY)
 
-# What a host is given (scripts/package.sh): these, the service worker and the read-me,
-# and nothing an older build left in the folder.
+# What a host is given (scripts/package.sh): these, the service worker, the read-me and
+# the firmware folder with its read-me, and nothing an older build left in the folder.
 set(listing "")
-foreach(name ${FILES} service_worker.js README.txt)
+foreach(name ${FILES} service_worker.js README.txt firmware/README.txt)
   string(APPEND listing "${name}\n")
 endforeach()
 file(WRITE ${SITE}/../site-files.txt "${listing}")

@@ -5,6 +5,7 @@
 #include "presenter/texts.h"
 #include "shells/web/page_services.h"
 #include "shells/web/page_view_of.h"
+#include "shells/web/site_catalog.h"
 #include "util/utf.h"
 
 namespace korvane {
@@ -85,6 +86,11 @@ std::optional<std::u16string> WebDialogHost::ChooseFile(const FileDialogSettings
   std::optional<PageFile> chosen = page::ChooseFile(AcceptList(settings.filter));
   if (!chosen) return std::nullopt;
   return given_.Store(*chosen);
+}
+
+std::optional<CatalogFirmware> WebDialogHost::ChooseCatalogFirmware(const std::optional<FirmwareVersion>& charger) {
+  Changed();
+  return ChooseSiteFirmware(charger);
 }
 
 void WebDialogHost::SetTimer(std::uint32_t id, std::uint32_t periodMs) { page::StartTimer(id, periodMs); }

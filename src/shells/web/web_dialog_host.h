@@ -50,6 +50,8 @@ class WebDialogHost final : public DialogHost {
   int MessageBox(std::u16string_view text, std::optional<std::u16string_view> caption,
                  std::uint32_t type) override;
   void ShowAboutBox() override {}
+  // The catalogue of the page's own site, in the page's firmware dialog (site_catalog.h).
+  std::optional<CatalogFirmware> ChooseCatalogFirmware(const std::optional<FirmwareVersion>& charger) override;
   std::optional<std::u16string> ChooseFile(const FileDialogSettings& settings) override;
   void RememberUpdateFile(std::u16string_view) override {}  // the browser keeps its own folder
   void SetTimer(std::uint32_t id, std::uint32_t periodMs) override;
