@@ -21,8 +21,11 @@ void UsbUart::Connect() {
   // held handle is never overwritten (it would stay open, unreachable, until the end).
   if (portOpen == 1) return;
   // No bridge, or one whose port is not recorded: nothing to open, and the next tick
-  // tries again.
-  if (!bridge || !bridge->port.Known()) return;
+  // tries again. The handle names no port, as after an open that failed.
+  if (!bridge || !bridge->port.Known()) {
+    portHandle = kInvalidPort;
+    return;
+  }
   portHandle = device_.Open(bridge->port);
   if (portHandle == kInvalidPort) return;
 

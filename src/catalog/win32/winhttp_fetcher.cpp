@@ -22,6 +22,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct WinHttp {
+  // WinHTTP takes its certificate code (crypt32, and bcrypt beneath it) late, when a request
+  // first needs it, and such a late load by name may look beside the program first (Wine's
+  // loader does). Loaded here from the system folder, before WinHTTP, and kept: a later
+  // load by name finds these.
+  win32::SystemLibrary certificates{L"crypt32.dll"};
+  win32::SystemLibrary cryptography{L"bcrypt.dll"};
   win32::SystemLibrary library{L"winhttp.dll"};
   decltype(&WinHttpOpen) open = library.Find<decltype(&WinHttpOpen)>("WinHttpOpen");
   decltype(&WinHttpCrackUrl) crackUrl = library.Find<decltype(&WinHttpCrackUrl)>("WinHttpCrackUrl");

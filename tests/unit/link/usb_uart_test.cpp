@@ -180,6 +180,7 @@ TEST_F(UsbUartTest, NoBridgeOrNoPortOpensNothing) {
   uart.Connect();
   EXPECT_TRUE(device.openedPaths.empty());
   EXPECT_EQ(uart.portOpen, 0);
+  EXPECT_EQ(uart.portHandle, kInvalidPort);  // as a failed open leaves it
   EXPECT_EQ(bridges.scans, 2);
 }
 
