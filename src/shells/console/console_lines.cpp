@@ -9,7 +9,7 @@ void StreamLines::Write(std::FILE* to, std::string_view line, const char* end, c
       lock_ != nullptr ? std::unique_lock<std::mutex>(*lock_) : std::unique_lock<std::mutex>();
   // Written piece by piece: an empty line may have no storage behind it at all.
   std::fputs(start, to);
-  std::fwrite(line.data(), 1, line.size(), to);
+  if (!line.empty()) std::fwrite(line.data(), 1, line.size(), to);
   std::fputs(end, to);
   std::fflush(to);
 }
