@@ -25,6 +25,12 @@ std::optional<OpenedCatalog> OpenedCatalog::Open(const CatalogArguments& args, C
   opened.refresh_ = opened.client_->Refresh();
   if (!opened.refresh_.Ok()) {
     lines.Err("The firmware catalogue cannot be used: " + DescribeRefreshError(opened.refresh_.error));
+    lines.Err(opened.refresh_.error.failure == RefreshFailure::Unreachable
+                  ? "Next: check this computer's connection to the internet (or the address given with "
+                    "--catalog) and try again; an update file you already have is installed with "
+                    "`korvane-update flash FILE`."
+                  : "Next: nothing from this catalogue is used. If it is the maker's, tell the maker's "
+                    "support; an update file you already have is installed with `korvane-update flash FILE`.");
     return std::nullopt;
   }
   const CatalogRefresh& refresh = opened.refresh_;

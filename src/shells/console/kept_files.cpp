@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/cache_files.h"
+#include "image/sha256.h"
 
 namespace korvane {
 namespace {
@@ -45,7 +46,8 @@ void KeepFile(const UpdateFile& file) {
 
 std::optional<UpdateFile> KeptFile(const std::string& sha256, const std::string& name) {
   const std::filesystem::path folder = KeptFolder();
-  if (folder.empty() || sha256.empty()) return std::nullopt;
+  // The digest comes from the history: only a digest, never anything else, names a file.
+  if (folder.empty() || ParseSha256(sha256) != sha256) return std::nullopt;
   UpdateFile file = LoadUpdateFile(folder / (sha256 + ".tp"));
   if (!file.readWhole || file.sha256 != sha256) return std::nullopt;
   file.name = name;

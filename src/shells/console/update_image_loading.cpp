@@ -91,7 +91,6 @@ std::optional<int> LastFailed(const UpdateFileArguments& args, UpdateFile& file,
     fromCatalog.firmware = version;
     if (fromCatalog.catalog.catalog.empty()) fromCatalog.catalog.catalog = from;
     if (const auto refused = FromCatalog(fromCatalog, file, terms, human, events)) return refused;
-    terms.allowOlder = true;
     if (file.sha256 == sha256) return std::nullopt;
   }
   return Unavailable("The last failed update's file (" + name + ") is no longer at hand: run the update "

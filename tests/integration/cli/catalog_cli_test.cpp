@@ -182,6 +182,7 @@ TEST_F(CatalogCliTest, WorksOfflineFromTheCache) {
   const UpdaterResult nothing = Run({"catalog", "--catalog", address});
   EXPECT_EQ(nothing.exitCode, 4) << nothing;
   EXPECT_NE(nothing.err.find("cannot be used"), std::string::npos) << nothing;
+  EXPECT_NE(nothing.err.find("Next: check this computer's connection"), std::string::npos) << nothing;
 }
 
 // After a failed update, the same file goes on again with one command, even when the file
